@@ -1,0 +1,55 @@
+#include "first_boot.h"
+
+#include <fstream>
+#include <vector>
+
+namespace vex::app {
+
+namespace {
+
+const char* const kLauncher =
+    "@ECHO OFF\r\n"
+    "CALL C:\\VEX3\\SETPATH.BAT\r\n"
+    "C:\\VEX3\\VEX30.EXE\r\n"
+    "IF EXIST C:\\VEX3\\END_DO.BAT C:\\VEX3\\END_DO.BAT\r\n";
+
+const char* const kSetupDat =
+    "0\r\n"
+    "0\r\n"
+    "60,\"VEX 3.0a\",10,99\r\n"
+    "0\r\n"
+    "0\r\n"
+    "1\r\n"
+    "\"Name\",\"N\",\"G\",\"\"\r\n"
+    "\"/P\"\r\n"
+    "\"\",\"\"\r\n"
+    "0\r\n";
+
+void writeFile(dos::FileSystem& files, const std::string& dosName, const std::string& content) {
+  dos::fs::path host = files.hostPathForCreate(files.absolute(dosName));
+  std::ofstream out(host, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+bool exists(dos::FileSystem& files, const std::string& dosName) {
+  return files.find(files.absolute(dosName)).has_value();
+}
+
+}  // namespace
+
+void installShellFolder(dos::FileSystem& files, const std::string& loginName) {
+  if (!exists(files, "C:\\VEX3")) {
+    files.makeDirectory("C:\\VEX3");
+    std::string user;
+    for (char c : loginName) user += (c == '"' || c == ',') ? '_' : c;
+    writeFile(files, "C:\\VEX3\\SETUP.DAT", kSetupDat);
+    writeFile(files, "C:\\VEX3\\SETPATH.BAT", "REM NOTHING\r\n");
+    writeFile(files, "C:\\VEX3\\PASSWORD.DAT", "\"" + user + "\"\r\n");
+  }
+  if (!exists(files, "C:\\VEX3\\VEX.BAT")) writeFile(files, "C:\\VEX3\\VEX.BAT", kLauncher);
+  if (!exists(files, "C:\\VEX3\\VEX30.EXE")) {
+    writeFile(files, "C:\\VEX3\\VEX30.EXE", kShellProgramMarker);
+  }
+}
+
+}  // namespace vex::app

@@ -1,0 +1,17 @@
+// The shell's folder C:\VEX3 as a first boot installs it, and its repair on later boots.
+#pragma once
+
+#include <string>
+
+#include "dos/file_system.h"
+
+namespace vex::app {
+
+// The content of C:\VEX3\VEX30.EXE: the program registry knows the shell by it.
+inline constexpr const char* kShellProgramMarker = "VEX30 shell program\r\n";
+
+// First boot (no C:\VEX3): installs the launcher, the program file and the default settings.
+// Later boots restore a missing launcher or program file and never touch the settings.
+void installShellFolder(dos::FileSystem& files, const std::string& loginName);
+
+}  // namespace vex::app

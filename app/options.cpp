@@ -1,0 +1,102 @@
+#include "options.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace vex::app {
+
+const char* usageText() {
+  return "Usage: vex [OPTION]...\n"
+         "Start the VEX shell in this terminal, on drive C: (by default the folder\n"
+         "$XDG_DATA_HOME/vex/C, else ~/.local/share/vex/C).\n"
+         "\n"
+         "  --drive L=DIR          mount the host folder DIR as drive L: (repeatable)\n"
+         "  --dos                  open the DOS prompt instead of the shell\n"
+         "  --headless             run without a terminal: the screen lives in memory\n"
+         "  --keys SCRIPT          headless: the keys to type (see below)\n"
+         "  --keys-file FILE       headless: read the key script from FILE\n"
+         "  --dump text|attr|both  headless: what the final screen dump shows (default text)\n"
+         "  --clock YYYY-MM-DDTHH:MM:SS\n"
+         "                         fix the date and time the programs see\n"
+         "  --help                 display this help and exit\n"
+         "  --version              output version information and exit\n"
+         "\n"
+         "Key scripts: text is typed as it stands; line breaks are ignored; braces name keys:\n"
+         "{Enter} {Esc} {Backspace} {Tab} {Left} {Right} {Up} {Down} {Home} {End} {Insert}\n"
+         "{Delete} {PgUp} {PgDn} {F1}..{F12} {Ctrl-C} {Ctrl-Z} {Byte N} {LBrace} {RBrace};\n"
+         "{Idle N} is N keyboard polls that find no key; {Snap} dumps the screen.\n"
+         "\n"
+         "Exit status: the shell's own (0 after VEXIT or a hand-off, 255 after an error\n"
+         "stop), 2 for a usage error, 3 when a headless key script is used up.\n";
+}
+
+std::optional<Options> parseOptions(int argc, char** argv, std::string* error) {
+  Options o;
+  auto fail = [&](const std::string& message) {
+    *error = message;
+    return std::optional<Options>();
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    bool hasValue = false;
+    if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+      hasValue = true;
+    }
+    auto takeValue = [&]() -> bool {
+      if (hasValue) return true;
+      if (i + 1 >= argc) return false;
+      value = argv[++i];
+      return true;
+    };
+    if (arg == "--headless") {
+      o.headless = true;
+    } else if (arg == "--dos") {
+      o.dos = true;
+    } else if (arg == "--help") {
+      o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
+    } else if (arg == "--keys") {
+      if (!takeValue()) return fail("option --keys needs a key script");
+      o.keys = value;
+    } else if (arg == "--keys-file") {
+      if (!takeValue()) return fail("option --keys-file needs a file name");
+      o.keysFile = value;
+    } else if (arg == "--dump") {
+      if (!takeValue()) return fail("option --dump needs text, attr or both");
+      if (value == "text") {
+        o.dump = DumpKind::kText;
+      } else if (value == "attr") {
+        o.dump = DumpKind::kAttr;
+      } else if (value == "both") {
+        o.dump = DumpKind::kBoth;
+      } else {
+        return fail("option --dump takes text, attr or both, not '" + value + "'");
+      }
+    } else if (arg == "--clock") {
+      if (!takeValue()) return fail("option --clock needs YYYY-MM-DDTHH:MM:SS");
+      auto t = machine::parseClockTime(value.c_str());
+      if (!t) return fail("option --clock: '" + value + "' is not a moment of the form YYYY-MM-DDTHH:MM:SS");
+      o.clock = t;
+    } else if (arg == "--drive") {
+      if (!takeValue()) return fail("option --drive needs L=DIR");
+      if (value.size() < 3 || value[1] != '=' || !std::isalpha(static_cast<unsigned char>(value[0]))) {
+        return fail("option --drive takes L=DIR with a drive letter, not '" + value + "'");
+      }
+      o.drives.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>(value[0]))),
+                            value.substr(2));
+    } else {
+      return fail("unknown option '" + std::string(argv[i]) + "' (try vex --help)");
+    }
+  }
+  if (o.keys && o.keysFile) return fail("give either --keys or --keys-file, not both");
+  if (!o.headless && (o.keys || o.keysFile)) {
+    return fail("--keys and --keys-file need --headless");
+  }
+  return o;
+}
+
+}  // namespace vex::app

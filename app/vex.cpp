@@ -1,0 +1,126 @@
+// vex: parses the host options, boots the DOS personality on the mounted folders and runs
+// the launcher, which starts the shell registered as C:\VEX3\VEX30.EXE.
+#include <unistd.h>
+#include <pwd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "console/console.h"
+#include "core/shell.h"
+#include "dump.h"
+#include "first_boot.h"
+#include "machine/headless.h"
+#include "machine/key_script.h"
+#include "options.h"
+
+namespace {
+
+using namespace vex;
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "vex: %s\n", message.c_str());
+  return 2;
+}
+
+std::string loginName() {
+  if (const char* user = std::getenv("USER"); user && *user) return user;
+  if (passwd* pw = getpwuid(getuid()); pw && pw->pw_name) return pw->pw_name;
+  return "USER";
+}
+
+// C: by default: vex/C in the user's data folder, made on first use.
+std::string defaultDriveC() {
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::string(home) + "/.local/share";
+  } else {
+    base = ".";
+  }
+  return base + "/vex/C";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  auto parsed = app::parseOptions(argc, argv, &error);
+  if (!parsed) return usageError(error);
+  const app::Options& options = *parsed;
+  if (options.help) {
+    std::fputs(app::usageText(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("vex %s\n", VEX_VERSION);
+    return 0;
+  }
+  if (!options.headless && !(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
+    return usageError("standard input and output must be a terminal (or use --headless)");
+  }
+
+  std::string scriptText;
+  if (options.keys) scriptText = *options.keys;
+  if (options.keysFile) {
+    std::ifstream in(*options.keysFile, std::ios::binary);
+    if (!in) return usageError("cannot read the keys file '" + *options.keysFile + "'");
+    std::ostringstream text;
+    text << in.rdbuf();
+    scriptText = text.str();
+  }
+  machine::KeyScript script = machine::parseKeyScript(scriptText);
+  if (!script.error.empty()) return usageError(script.error);
+
+  dos::FileSystem files;
+  bool haveC = false;
+  for (const auto& [letter, folder] : options.drives) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+      return usageError("--drive " + std::string(1, letter) + "=" + folder + ": no such folder");
+    }
+    files.mount(letter, folder);
+    haveC = haveC || letter == 'C';
+  }
+  if (!haveC) {
+    std::string folder = defaultDriveC();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder, ec)) {
+      return usageError("cannot make the folder " + folder + " for drive C:");
+    }
+    files.mount('C', folder);
+  }
+  files.setCurrentDrive('C');
+  try {
+    app::installShellFolder(files, loginName());
+  } catch (const dos::DosError& e) {
+    return usageError(std::string("cannot install C:\\VEX3: ") + e.what());
+  }
+
+  machine::Screen screen;
+  machine::Clock clock = options.clock ? machine::Clock(*options.clock) : machine::Clock();
+  machine::Random random;
+
+  if (!options.headless) {
+    return usageError("the terminal backend is not built yet; use --headless");
+  }
+
+  machine::HeadlessKeyboard keyboard(script.events, [&] {
+    std::fputs(app::dumpScreen(screen, options.dump).c_str(), stdout);
+  });
+  console::Console con(console::ConsoleDevices{screen, keyboard, clock, random, files, nullptr});
+  int code = 0;
+  try {
+    code = core::runShell(con);
+  } catch (const machine::ScriptExhausted&) {
+    code = 3;
+  }
+  std::fputs(app::dumpScreen(screen, options.dump).c_str(), stdout);
+  return code;
+}

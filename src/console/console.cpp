@@ -1,0 +1,354 @@
+#include "console/console.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace vex::console {
+
+namespace {
+
+constexpr std::size_t kMaxLineLength = 255;
+
+RuntimeError illegalFunctionCall() { return RuntimeError("Illegal function call"); }
+
+std::string readHostFile(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  if (!in) throw RuntimeError("Path/File access error");
+  std::ostringstream data;
+  data << in.rdbuf();
+  return data.str();
+}
+
+std::string twoDigits(int v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", v);
+  return buf;
+}
+
+}  // namespace
+
+std::string runtimeMessage(const dos::DosError& error) {
+  using dos::DosErrc;
+  switch (error.code()) {
+    case DosErrc::kFileNotFound: return "File not found";
+    case DosErrc::kPathNotFound: return "Path not found";
+    case DosErrc::kInvalidDrive: return "Path not found";
+    case DosErrc::kBadFileName: return "Bad file name";
+    case DosErrc::kDiskFull: return "Disk full";
+    case DosErrc::kTooManyFiles: return "Too many files";
+    case DosErrc::kNotReady: return "Disk not ready";
+    case DosErrc::kAccessDenied:
+    case DosErrc::kFileExists:
+    case DosErrc::kDirectoryNotEmpty:
+    case DosErrc::kCurrentDirectory:
+    case DosErrc::kOutsideDrive: return "Path/File access error";
+  }
+  return "Path/File access error";
+}
+
+template <typename F>
+auto Console::dosCall(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const dos::DosError& e) {
+    throw RuntimeError(runtimeMessage(e));
+  }
+}
+
+// Screen
+
+void Console::clearScreen() { d_.screen.clear(); }
+
+void Console::locate(int row, int col) {
+  if (row < 1 || row > machine::kRows || col < 1 || col > machine::kCols) {
+    throw illegalFunctionCall();
+  }
+  d_.screen.locate(row, col);
+}
+
+void Console::setColor(int fg) {
+  if (fg < 0 || fg > 15) throw illegalFunctionCall();
+  d_.screen.setForeground(fg);
+}
+
+void Console::setColor(int fg, int bg) {
+  if (fg < 0 || fg > 15 || bg < 0 || bg > 7) throw illegalFunctionCall();
+  d_.screen.setColors(fg, bg);
+}
+
+void Console::printText(std::string_view text, End end) {
+  d_.screen.printText(text);
+  switch (end) {
+    case End::kJoined: break;
+    case End::kZone: d_.screen.zone(); break;
+    case End::kLine: d_.screen.lineEnd(); break;
+  }
+}
+
+void Console::printNumber(float value, End end) { printText(numberText(value) + " ", end); }
+
+// The INPUT form
+
+std::string Console::editLine() {
+  machine::Screen& s = d_.screen;
+  if (s.cursorPastEnd()) s.lineEnd();
+  int startRow = s.cursorRow();
+  int startCol = s.cursorColumn();
+  std::string line;
+  std::size_t cursor = 0;
+  std::size_t drawn = 0;  // characters on screen from the last redraw
+
+  auto linear = [](int row, int col) { return (row - 1) * machine::kCols + (col - 1); };
+  auto place = [&](std::size_t index) {
+    int pos = linear(startRow, startCol) + static_cast<int>(index);
+    int row = pos / machine::kCols + 1;
+    int col = pos % machine::kCols + 1;
+    if (row > machine::kRows) {
+      row = machine::kRows;
+      col = machine::kCols;
+    }
+    s.locate(row, col);
+  };
+  auto redraw = [&] {
+    s.locate(startRow, startCol);
+    std::string shown = line;
+    if (drawn > line.size()) shown.append(drawn - line.size(), ' ');
+    int expected = linear(startRow, startCol) + static_cast<int>(shown.size());
+    s.printText(shown);
+    int actual = linear(s.cursorRow(), s.cursorColumn()) + (s.cursorPastEnd() ? 1 : 0);
+    startRow -= (expected - actual) / machine::kCols;  // the screen scrolled
+    drawn = line.size();
+    place(cursor);
+  };
+
+  // The hardware cursor shows while a line is typed, and only then.
+  struct CursorShown {
+    machine::Screen& screen;
+    explicit CursorShown(machine::Screen& sc) : screen(sc) { screen.setCursorVisible(true); }
+    ~CursorShown() { screen.setCursorVisible(false); }
+  } shown(s);
+  d_.keyboard.beginLineInput();
+  for (;;) {
+    std::string key = d_.keyboard.wait();
+    if (key.empty()) continue;
+    if (key == std::string(1, machine::keys::kEnter)) break;
+    if (key == std::string(1, machine::keys::kCtrlC)) {
+      place(line.size());
+      s.printText("*Break*");
+      lastLine_ = line;
+      s.lineEnd();
+      if (!d_.redirected) {
+        s.printText("Hit any key to return to system");
+        d_.keyboard.flush();
+        d_.keyboard.wait();
+        d_.keyboard.flush();
+        s.lineEnd();
+      }
+      throw ProgramEnd{0};
+    }
+    if (key == std::string(1, machine::keys::kBackspace)) {
+      if (cursor > 0) {
+        line.erase(cursor - 1, 1);
+        --cursor;
+      }
+    } else if (key == std::string(1, machine::keys::kEsc)) {
+      line.clear();
+      cursor = 0;
+    } else if (key == machine::keys::kLeft) {
+      if (cursor > 0) --cursor;
+    } else if (key == machine::keys::kRight) {
+      if (cursor < line.size()) ++cursor;
+    } else if (key == machine::keys::kHome) {
+      cursor = 0;
+    } else if (key == machine::keys::kEnd) {
+      cursor = line.size();
+    } else if (key == machine::keys::kDelete) {
+      if (cursor < line.size()) line.erase(cursor, 1);
+    } else if (machine::keys::isExtended(key)) {
+      continue;
+    } else {
+      auto ch = static_cast<unsigned char>(key[0]);
+      if (key.size() != 1 || ch < 32 || line.size() >= kMaxLineLength) continue;
+      line.insert(cursor, 1, key[0]);
+      ++cursor;
+    }
+    redraw();
+  }
+  place(line.size());
+  s.lineEnd();
+  return line;
+}
+
+std::vector<Item> Console::inputLine(std::string_view prompt, bool question,
+                                     const std::vector<ItemKind>& items) {
+  for (;;) {
+    printText(prompt, End::kJoined);
+    if (question) printText("? ", End::kJoined);
+    lastLine_ = editLine();
+    if (auto parsed = parseInputLine(lastLine_, items)) return *parsed;
+    printText("Redo from start");
+  }
+}
+
+std::string Console::inputText(std::string_view prompt, bool question) {
+  return std::get<std::string>(inputLine(prompt, question, {ItemKind::kText}).front());
+}
+
+float Console::inputNumber(std::string_view prompt, bool question) {
+  return std::get<float>(inputLine(prompt, question, {ItemKind::kNumber}).front());
+}
+
+// Clock
+
+std::string Console::dateNow() const {
+  machine::ClockTime t = d_.clock.now();
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.month, t.day, t.year);
+  return buf;
+}
+
+std::string Console::timeNow() const {
+  machine::ClockTime t = d_.clock.now();
+  return twoDigits(t.hour) + ":" + twoDigits(t.minute) + ":" + twoDigits(t.second);
+}
+
+// Files
+
+void Console::openForInput(std::string_view name) {
+  closeAll();
+  std::string host = dosCall([&] { return d_.files.existingFile(name).string(); });
+  OpenFile f;
+  f.hostPath = host;
+  f.reader.emplace(readHostFile(host));
+  file_ = std::move(f);
+}
+
+void Console::openForOutput(std::string_view name) {
+  closeAll();
+  std::string host = dosCall([&] {
+    return d_.files.hostPathForCreate(d_.files.absolute(name)).string();
+  });
+  std::ofstream out(host, std::ios::binary | std::ios::trunc);
+  if (!out) throw RuntimeError(access(host.c_str(), F_OK) == 0 ? "Path/File access error"
+                                                               : "Path not found");
+  OpenFile f;
+  f.hostPath = host;
+  f.output = true;
+  file_ = std::move(f);
+}
+
+std::string Console::readItemText() {
+  if (!file_ || !file_->reader) throw RuntimeError("Bad file mode");
+  auto item = file_->reader->nextText();
+  if (!item) throw RuntimeError("Input past end of file");
+  return *item;
+}
+
+float Console::readItemNumber() {
+  if (!file_ || !file_->reader) throw RuntimeError("Bad file mode");
+  auto item = file_->reader->nextNumber();
+  if (!item) throw RuntimeError("Input past end of file");
+  return *item;
+}
+
+std::string Console::readLine() {
+  if (!file_ || !file_->reader) throw RuntimeError("Bad file mode");
+  auto line = file_->reader->nextLine();
+  if (!line) throw RuntimeError("Input past end of file");
+  return *line;
+}
+
+bool Console::atEndOfFile() const { return !file_ || !file_->reader || file_->reader->atEnd(); }
+
+void Console::writeLine(std::string_view text) {
+  if (!file_ || !file_->output) throw RuntimeError("Bad file mode");
+  std::ofstream out(file_->hostPath, std::ios::binary | std::ios::app);
+  out << text << "\r\n";
+  out.flush();
+  if (!out) throw RuntimeError("Disk full");
+}
+
+void Console::writeItems(const std::vector<Item>& items) { writeLine(writeForm(items)); }
+
+void Console::closeAll() { file_.reset(); }
+
+void Console::writeFileAtomically(std::string_view name, const std::vector<std::string>& lines) {
+  closeAll();
+  std::string host = dosCall([&] {
+    return d_.files.hostPathForCreate(d_.files.absolute(name)).string();
+  });
+  std::string temp = host + ".vex-new";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) throw RuntimeError("Path/File access error");
+    for (const auto& line : lines) out << line << "\r\n";
+    out.flush();
+    if (!out) {
+      out.close();
+      std::remove(temp.c_str());
+      throw RuntimeError("Disk full");
+    }
+  }
+  if (std::rename(temp.c_str(), host.c_str()) != 0) {
+    std::remove(temp.c_str());
+    throw RuntimeError("Path/File access error");
+  }
+}
+
+// DOS
+
+void Console::deleteFiles(std::string_view name) {
+  dosCall([&] { return d_.files.deleteFiles(name); });
+}
+
+void Console::changeDirectory(std::string_view path) {
+  dosCall([&] { d_.files.changeDirectory(path); });
+}
+
+void Console::makeDirectory(std::string_view path) {
+  dosCall([&] { d_.files.makeDirectory(path); });
+}
+
+void Console::removeDirectory(std::string_view path) {
+  dosCall([&] { d_.files.removeDirectory(path); });
+}
+
+std::string Console::queryCurrentDirectory() const { return d_.files.queryCurrentDirectory(); }
+
+void Console::runCommand(std::string_view commandLine) {
+  if (!d_.runCommand) throw RuntimeError("Illegal function call");
+  d_.runCommand(commandLine);
+}
+
+void Console::endProgram(int exitCode) {
+  closeAll();
+  throw ProgramEnd{exitCode};
+}
+
+void Console::errorStop(std::string_view message) {
+  closeAll();
+  machine::Screen& s = d_.screen;
+  if (s.cursorColumn() != 1 || s.cursorPastEnd()) s.lineEnd();
+  // A stable code location per message, as a real program's would be.
+  unsigned hash = 0;
+  for (char c : message) hash = hash * 31 + static_cast<unsigned char>(c);
+  char address[16];
+  std::snprintf(address, sizeof address, "%04X:%04X", 0x1000 + (hash >> 20) % 0x4000,
+                hash & 0xFFFF);
+  s.printText(std::string(message) + " in module VEX30    at address " + address);
+  s.lineEnd();
+  if (!d_.redirected) {
+    s.lineEnd();
+    s.printText("Hit any key to return to system");
+    d_.keyboard.pause(100);
+    d_.keyboard.flush();
+    d_.keyboard.wait();
+    d_.keyboard.flush();
+    s.lineEnd();
+  }
+}
+
+}  // namespace vex::console

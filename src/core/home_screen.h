@@ -1,0 +1,15 @@
+// The home screen (title bar, banner, command list), VEXIT and the wait for any key.
+#pragma once
+
+#include "core/shell.h"
+
+namespace vex::core {
+
+// Draws the home screen and goes on to the prompt loop.
+Step showHomeScreen(Shell& shell);
+// VEXIT: the thanks message, the hand-off batch removed, exit code 0.
+Step exitShell(Shell& shell);
+// Waits until any key arrives and discards it; prints nothing.
+void waitForAnyKey(Shell& shell);
+
+}  // namespace vex::core

@@ -1,0 +1,140 @@
+// A shell on a scratch drive C: with a scripted keyboard and a fixed clock, for tests that
+// run screens headless and read the screen and the host files.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "core/shell.h"
+#include "machine/clock.h"
+#include "machine/headless.h"
+#include "machine/key_script.h"
+#include "machine/random.h"
+#include "machine/screen.h"
+
+namespace vex::testing {
+
+namespace fs = std::filesystem;
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string templ = (fs::temp_directory_path() / "vex-test-XXXXXX").string();
+    path_ = mkdtemp(templ.data());
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+  void write(const std::string& relative, const std::string& content) const {
+    fs::create_directories((path_ / relative).parent_path());
+    std::ofstream(path_ / relative, std::ios::binary) << content;
+  }
+  std::string read(const std::string& relative) const {
+    std::ifstream in(path_ / relative, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool exists(const std::string& relative) const { return fs::exists(path_ / relative); }
+
+ private:
+  fs::path path_;
+};
+
+// The default settings files of a first boot.
+inline void writeDefaultSettings(const ScratchFolder& c) {
+  c.write("VEX3/SETUP.DAT",
+          "0\r\n0\r\n60,\"VEX 3.0a\",10,99\r\n0\r\n0\r\n1\r\n\"Name\",\"N\",\"G\",\"\"\r\n"
+          "\"/P\"\r\n\"\",\"\"\r\n0\r\n");
+  c.write("VEX3/SETPATH.BAT", "REM NOTHING\r\n");
+  c.write("VEX3/PASSWORD.DAT", "\"tester\"\r\n");
+}
+
+class ShellRun {
+ public:
+  // Script: the key script syntax of vex --headless.
+  explicit ShellRun(const ScratchFolder& c, const std::string& script = "",
+                    machine::ClockTime when = {2003, 12, 24, 18, 5, 42})
+      : clock_(when) {
+    files_.mount('C', c.path());
+    files_.setCurrentDrive('C');
+    setScript(script);
+  }
+
+  void setScript(const std::string& script) {
+    machine::KeyScript parsed = machine::parseKeyScript(script);
+    EXPECT_EQ(parsed.error, "");
+    keyboard_ = std::make_unique<machine::HeadlessKeyboard>(parsed.events, [this] {
+      snaps_.push_back(text());
+    });
+    console_ = std::make_unique<console::Console>(console::ConsoleDevices{
+        screen_, *keyboard_, clock_, random_, files_,
+        [this](std::string_view line) { commandsRun_.emplace_back(line); }});
+  }
+
+  // Runs the whole shell from its start-up; returns the exit code, or 3 when the script ran out.
+  int runShell() {
+    try {
+      return core::runShell(*console_);
+    } catch (const machine::ScriptExhausted&) {
+      return 3;
+    }
+  }
+  // Runs steps from one screen; returns as runShell does.
+  int runFrom(core::Shell& shell, core::Step first) {
+    try {
+      return core::runSteps(shell, first);
+    } catch (const machine::ScriptExhausted&) {
+      return 3;
+    }
+  }
+
+  console::Console& console() { return *console_; }
+  machine::Screen& screen() { return screen_; }
+  dos::FileSystem& files() { return files_; }
+  const std::vector<std::string>& commandsRun() const { return commandsRun_; }
+  const std::vector<std::string>& snaps() const { return snaps_; }
+
+  // Row r (1-based) as text, trailing blanks kept (80 characters, glyph bytes as they are).
+  std::string row(int r) const {
+    std::string out;
+    for (int c = 1; c <= machine::kCols; ++c) out += static_cast<char>(screen_.at(r, c).ch);
+    return out;
+  }
+  // Row r without trailing blanks.
+  std::string rowText(int r) const {
+    std::string out = row(r);
+    while (!out.empty() && (out.back() == ' ' || out.back() == '\0')) out.pop_back();
+    return out;
+  }
+  std::string text() const {
+    std::string out;
+    for (int r = 1; r <= machine::kRows; ++r) out += rowText(r) + "\n";
+    return out;
+  }
+  std::uint8_t attrAt(int r, int c) const { return screen_.at(r, c).attr; }
+
+ private:
+  machine::Screen screen_;
+  machine::Clock clock_;
+  machine::Random random_;
+  dos::FileSystem files_;
+  std::unique_ptr<machine::HeadlessKeyboard> keyboard_;
+  std::unique_ptr<console::Console> console_;
+  std::vector<std::string> commandsRun_;
+  std::vector<std::string> snaps_;
+};
+
+}  // namespace vex::testing
