@@ -61,7 +61,7 @@ KeyScript parseKeyScript(std::string_view utf8) {
   KeyScript script;
   std::string plain;
   auto flushPlain = [&] {
-    for (char c : utf8ToCp437(plain)) script.events.push_back(ScriptKey{std::string(1, c)});
+    for (char c : utf8ToCp437(plain)) script.events.emplace_back(std::in_place_type<ScriptKey>, std::string(1, c));
     plain.clear();
   };
   for (std::size_t i = 0; i < utf8.size(); ++i) {
@@ -85,23 +85,23 @@ KeyScript parseKeyScript(std::string_view utf8) {
     std::string key = lower(name);
     i = close;
     if (auto it = namedKeys().find(key); it != namedKeys().end()) {
-      script.events.push_back(ScriptKey{it->second});
+      script.events.emplace_back(std::in_place_type<ScriptKey>, it->second);
     } else if (key == "snap") {
-      script.events.push_back(ScriptSnap{});
+      script.events.emplace_back(std::in_place_type<ScriptSnap>);
     } else if (key.rfind("idle ", 0) == 0) {
       std::uint64_t n = 0;
       if (!parseCount(name.substr(5), UINT64_C(1) << 40, &n)) {
         script.error = "bad count in key {" + std::string(name) + "}";
         return script;
       }
-      script.events.push_back(ScriptIdle{n});
+      script.events.emplace_back(std::in_place_type<ScriptIdle>, n);
     } else if (key.rfind("byte ", 0) == 0) {
       std::uint64_t n = 0;
       if (!parseCount(name.substr(5), 255, &n)) {
         script.error = "bad byte in key {" + std::string(name) + "} (0 to 255)";
         return script;
       }
-      script.events.push_back(ScriptKey{std::string(1, static_cast<char>(n))});
+      script.events.emplace_back(std::in_place_type<ScriptKey>, std::string(1, static_cast<char>(n)));
     } else {
       script.error = "unknown key name {" + std::string(name) + "}";
       return script;
