@@ -1,0 +1,95 @@
+// The vex binary's host options, run as a user would.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int code = -1;
+  std::string out;
+};
+
+Result run(const std::string& args) {
+  Result r;
+  std::string command = std::string(VEX_BINARY) + " " + args + " 2>&1 </dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  std::array<char, 4096> buf{};
+  while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+class Options : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "vex-e2e-XXXXXX").string();
+    dir_ = mkdtemp(templ.data());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string drive() const { return "--drive C=" + dir_.string(); }
+  fs::path dir_;
+};
+
+TEST_F(Options, BadOptionsExitTwoWithOneLine) {
+  for (const std::string& args : std::vector<std::string>{"--bogus", "--headless --drive C=/no/such/folder", "--headless --keys-file /no/such",
+        "--headless --clock 2003-13-01T00:00:00", "--headless --keys '{Nope}'",
+        "--headless --dump pixels"}) {
+    Result r = run(args);
+    EXPECT_EQ(r.code, 2) << args;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
+  }
+}
+
+TEST_F(Options, NotATerminalWithoutHeadless) {
+  Result r = run(drive());
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("terminal"), std::string::npos);
+}
+
+TEST_F(Options, HelpAndVersion) {
+  Result help = run("--help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("--headless"), std::string::npos);
+  Result version = run("--version");
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out.rfind("vex ", 0), 0u);
+}
+
+TEST_F(Options, FirstBootInstallsTheShellFolderAndShowsTheHomeScreen) {
+  Result r = run("--headless " + drive() + " --clock 2003-12-24T18:05:42");
+  EXPECT_EQ(r.code, 3);
+  EXPECT_NE(r.out.find("Quenlar Operating System v. 3.0a"), std::string::npos);
+  EXPECT_NE(r.out.find("12.24.2003 18:05"), std::string::npos);
+  for (const char* f : {"VEX.BAT", "VEX30.EXE", "SETUP.DAT", "SETPATH.BAT", "PASSWORD.DAT"}) {
+    EXPECT_TRUE(fs::exists(dir_ / "VEX3" / f)) << f;
+  }
+}
+
+TEST_F(Options, DumpShowsAttributesAndTheCursorLine) {
+  Result r = run("--headless " + drive() + " --dump attr");
+  ASSERT_EQ(r.code, 3);
+  std::string titleBar;
+  for (int i = 0; i < 80; ++i) titleBar += "1F";
+  EXPECT_EQ(r.out.substr(0, 161), titleBar + "\n");
+  EXPECT_NE(r.out.find("\ncursor "), std::string::npos);
+  Result both = run("--headless " + drive() + " --dump both");
+  EXPECT_EQ(std::count(both.out.begin(), both.out.end(), '\n'), 51);
+}
+
+TEST_F(Options, VexitEndsWithZero) {
+  Result r = run("--headless " + drive() + " --keys 'vexit{Enter}'");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("Thanks for choosing Tarnwick!"), std::string::npos);
+}
+
+}  // namespace
