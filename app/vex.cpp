@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "core/shell.h"
+#include "drive_lock.h"
 #include "dump.h"
 #include "first_boot.h"
 #include "machine/headless.h"
@@ -95,6 +96,14 @@ int main(int argc, char** argv) {
       return usageError("cannot make the folder " + folder + " for drive C:");
     }
     files.mount('C', folder);
+  }
+  for (char letter : files.drives()) {
+    std::string folder = files.hostRoot(letter).string();
+    if (!app::lockDriveFolder(folder)) {
+      return usageError("the folder " + folder + " (drive " + std::string(1, letter) +
+                        ":) is in use by another vex; give it another folder with --drive " +
+                        std::string(1, letter) + "=DIR");
+    }
   }
   files.setCurrentDrive('C');
   try {
