@@ -73,7 +73,8 @@ class FileSystem {
   // reads as absent for lookups and throws kOutsideDrive for use).
   std::optional<fs::path> find(const DosPath& path) const;
   // The host path at which to create or replace the last part: the parent must exist
-  // (kPathNotFound), an existing entry's host spelling is reused.
+  // (kPathNotFound), an existing entry's host spelling is reused. kAccessDenied for a
+  // folder or a read-only file, kBadFileName for a name DOS cannot hold.
   fs::path hostPathForCreate(const DosPath& path) const;
   // Host path of an existing file (kFileNotFound / kPathNotFound / kAccessDenied for a folder).
   fs::path existingFile(std::string_view dosName) const;
@@ -88,6 +89,8 @@ class FileSystem {
   void removeDirectory(std::string_view path);
   // Deletes every file that matches; kFileNotFound when none does, kAccessDenied for a
   // read-only one. Deleted files go to the drive's undelete store unless bypassStore.
+  // Folders, hidden and system files never match. The deletable files are deleted even
+  // when another is refused or fails; the refusal or failure is thrown afterwards.
   int deleteFiles(std::string_view pattern, bool bypassStore = false);
 
   // Read-only comes from the host's owner write permission (files only); archive, hidden
@@ -109,8 +112,8 @@ class FileSystem {
 
  private:
   struct Drive {
-    fs::path root;        // canonical host folder
-    std::string folder;   // current folder, "\" or "\DOS"
+    fs::path root;                       // canonical host folder
+    std::string folder;                  // current folder, "\" or "\DOS"
     std::vector<std::string> hostParts;  // the current folder's names as the host spells them
   };
   const Drive& drive(char letter) const;
@@ -128,6 +131,8 @@ bool validDosName(std::string_view name);
 
 // DOS wildcard matching of one name: name and pattern split at the last dot into an 8 and a
 // 3 character field; ? matches any character or the padding, * the rest of its field.
+// A pattern without a dot has an empty extension field, so "*" means "*.". Longer host
+// names are matched the same way with their fields kept whole.
 bool wildcardMatch(std::string_view pattern, std::string_view name);
 bool hasWildcards(std::string_view name);
 

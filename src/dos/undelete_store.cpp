@@ -1,0 +1,204 @@
+// The undelete store: files renamed into <root>/.vex-undelete, listed in an index file.
+#include "dos/undelete_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "dos/attribute_store.h"
+#include "dos/file_system.h"
+
+namespace vex::dos {
+namespace {
+
+constexpr std::string_view kIndexName = "index";
+constexpr std::string_view kIndexHeader = "vex-undelete 1";
+
+bool parseUnsigned(std::string_view text, std::uint64_t& value) {
+  if (text.empty() || text.size() > 19) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return true;
+}
+
+std::vector<std::string_view> splitTabs(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (;;) {
+    const auto tab = line.find('\t');
+    fields.push_back(line.substr(0, tab));
+    if (tab == std::string_view::npos) return fields;
+    line.remove_prefix(tab + 1);
+  }
+}
+
+bool present(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+UndeleteStore::UndeleteStore(char drive, std::filesystem::path driveRoot, Limits limits)
+    : drive_(drive), root_(std::move(driveRoot)), limits_(limits) {}
+
+std::filesystem::path UndeleteStore::fileOf(std::uint64_t id) const {
+  return folder() / std::to_string(id);
+}
+
+// A store folder replaced by a link or a file is never used: files moved through a link
+// could leave the drive.
+bool UndeleteStore::folderUsable() const {
+  struct stat st {};
+  return ::lstat(folder().c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void UndeleteStore::ensureFolder() const {
+  if (::mkdir(folder().c_str(), 0700) != 0 && errno != EEXIST) {
+    throw DosError(hostError(errno, DosErrc::kPathNotFound));
+  }
+  if (!folderUsable()) throw DosError(DosErrc::kAccessDenied);
+}
+
+std::vector<UndeleteEntry> UndeleteStore::entries() const {
+  std::vector<UndeleteEntry> result;
+  if (!folderUsable()) return result;
+  const auto content = store_io::readSmallFile(folder() / kIndexName);
+  if (!content) return result;
+  std::string_view rest = *content;
+  bool first = true;
+  while (!rest.empty()) {
+    const auto end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (first) {
+      first = false;
+      if (line != kIndexHeader) return result;  // not an index this code wrote
+      continue;
+    }
+    // id, deletion time, size, attributes, folder, name
+    const auto fields = splitTabs(line);
+    if (fields.size() != 6) continue;
+    UndeleteEntry entry;
+    std::uint64_t deleted = 0;
+    std::uint64_t attributes = 0;
+    std::uint64_t size = 0;
+    if (!parseUnsigned(fields[0], entry.id) || !parseUnsigned(fields[1], deleted) ||
+        !parseUnsigned(fields[2], size) || !parseUnsigned(fields[3], attributes) ||
+        attributes > 0xFF) {
+      continue;
+    }
+    entry.drive = drive_;
+    entry.deleted = static_cast<std::time_t>(deleted);
+    entry.size = size;
+    entry.attributes = static_cast<std::uint8_t>(attributes);
+    entry.folder = store_io::unescape(fields[4]);
+    entry.name = store_io::unescape(fields[5]);
+    if (!present(fileOf(entry.id))) continue;
+    result.push_back(std::move(entry));
+  }
+  return result;
+}
+
+bool UndeleteStore::holds(const UndeleteEntry& entry) const {
+  const auto list = entries();
+  return std::any_of(list.begin(), list.end(),
+                     [&](const UndeleteEntry& e) { return e.id == entry.id; });
+}
+
+void UndeleteStore::writeIndex(const std::vector<UndeleteEntry>& list) const {
+  std::string content(kIndexHeader);
+  content += '\n';
+  for (const auto& e : list) {
+    content += std::to_string(e.id) + '\t' + std::to_string(static_cast<std::uint64_t>(e.deleted)) +
+               '\t' + std::to_string(e.size) + '\t' + std::to_string(e.attributes) + '\t' +
+               store_io::escape(e.folder) + '\t' + store_io::escape(e.name) + '\n';
+  }
+  store_io::writeAtomically(folder() / kIndexName, content);
+}
+
+UndeleteEntry UndeleteStore::keep(const std::filesystem::path& host, std::string fromFolder,
+                                  std::string name, std::uint8_t attributes) {
+  ensureFolder();
+  std::vector<UndeleteEntry> list = entries();
+  std::uint64_t id = 1;
+  for (const auto& e : list) id = std::max(id, e.id + 1);
+  while (present(fileOf(id))) ++id;
+
+  struct stat st {};
+  if (::lstat(host.c_str(), &st) != 0) throw DosError(hostError(errno));
+
+  UndeleteEntry entry;
+  entry.drive = drive_;
+  entry.id = id;
+  entry.folder = std::move(fromFolder);
+  entry.name = std::move(name);
+  entry.deleted = std::time(nullptr);
+  entry.size = static_cast<std::uintmax_t>(st.st_size);
+  entry.attributes = attributes;
+
+  const std::filesystem::path stored = fileOf(id);
+  // Same file system by construction, except under a mount point inside the drive: EXDEV
+  // then refuses the delete rather than copying or losing the file.
+  if (::rename(host.c_str(), stored.c_str()) != 0) throw DosError(hostError(errno));
+
+  list.push_back(entry);
+  std::uintmax_t total = 0;
+  for (const auto& e : list) total += e.size;
+  std::vector<UndeleteEntry> dropped;
+  while (list.size() > 1 && (list.size() > limits_.maxFiles || total > limits_.maxBytes)) {
+    total -= list.front().size;
+    dropped.push_back(std::move(list.front()));
+    list.erase(list.begin());
+  }
+  try {
+    writeIndex(list);
+  } catch (...) {
+    ::rename(stored.c_str(), host.c_str());
+    throw;
+  }
+  for (const auto& e : dropped) ::unlink(fileOf(e.id).c_str());
+  return entry;
+}
+
+void UndeleteStore::restore(const UndeleteEntry& entry, const std::filesystem::path& target) {
+  std::vector<UndeleteEntry> list = entries();
+  auto it = std::find_if(list.begin(), list.end(),
+                         [&](const UndeleteEntry& e) { return e.id == entry.id; });
+  if (it == list.end()) throw DosError(DosErrc::kFileNotFound);
+  const std::filesystem::path stored = fileOf(entry.id);
+  if (::renameat2(AT_FDCWD, stored.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) throw DosError(DosErrc::kFileExists);
+    if (errno != EINVAL && errno != ENOSYS)
+      throw DosError(hostError(errno, DosErrc::kPathNotFound));
+    // No RENAME_NOREPLACE on this file system: test, then rename.
+    if (present(target)) throw DosError(DosErrc::kFileExists);
+    if (::rename(stored.c_str(), target.c_str()) != 0) {
+      throw DosError(hostError(errno, DosErrc::kPathNotFound));
+    }
+  }
+  list.erase(it);
+  try {
+    writeIndex(list);
+  } catch (...) {
+    ::rename(target.c_str(), stored.c_str());
+    throw;
+  }
+}
+
+void UndeleteStore::purge() {
+  if (!folderUsable()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(folder(), ec);
+  if (ec) throw DosError(hostError(ec.value(), DosErrc::kPathNotFound));
+}
+
+}  // namespace vex::dos
