@@ -1,0 +1,126 @@
+// One DOS machine: the screen, keyboard, clock and drives it runs on, its environment and
+// errorlevel, its internal commands and programs, and the standard output and input of the
+// running command, kept as stacks so that redirections nest.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/builtins/command_table.h"
+#include "dos/environment.h"
+#include "dos/file_system.h"
+#include "dos/programs.h"
+#include "machine/clock.h"
+#include "machine/keyboard.h"
+#include "machine/screen.h"
+
+namespace vex::dos {
+
+// This DOS's name and version, as VER shows it.
+inline constexpr std::string_view kDosVersionText = "VEX-DOS Version 3.0";
+
+// Ctrl-C typed while a command reads the keyboard: the command ends; a batch file asks
+// whether to end.
+struct CtrlBreak : std::runtime_error {
+  CtrlBreak() : std::runtime_error("^C") {}
+};
+
+// The character devices that a DOS name can stand for in any folder, with any extension.
+enum class Device { kNone, kNul, kCon, kPrn };
+Device deviceOf(std::string_view dosName);
+
+// A DOS name that the host could misread: empty, or holding a control character.
+bool unusableName(std::string_view dosName);
+
+struct DosSession {
+  DosSession(machine::Screen& screen, machine::Keyboard& keyboard, machine::Clock& clock,
+             FileSystem& files);
+  ~DosSession();
+  DosSession(const DosSession&) = delete;
+  DosSession& operator=(const DosSession&) = delete;
+
+  machine::Screen& screen;
+  machine::Keyboard& keyboard;
+  machine::Clock& clock;
+  FileSystem& files;
+
+  Environment environment;
+  int errorlevel = 0;
+  builtins::CommandTable commands;
+  ProgramRegistry programs;
+  // The host file that the PRN device appends to.
+  std::filesystem::path printSpool;
+  // Programs running inside programs (COMMAND in COMMAND ...); bounded by kMaxProgramDepth.
+  int programDepth = 0;
+  static constexpr int kMaxProgramDepth = 16;
+  // The longest line that the keyboard line editor takes.
+  static constexpr std::size_t kMaxLineLength = 127;
+
+  // Writes to the standard output of the running command. Throws DosError when a file
+  // cannot take the bytes.
+  void out(std::string_view bytes);
+  // Writes to the console whatever the standard output is (DOS's error messages).
+  void err(std::string_view bytes);
+
+  // Reads a line from the standard input, without its line end. From the keyboard: DOS
+  // line editing with echo (Backspace and Left erase, Esc cancels the line, Right/F1 and
+  // F3 copy from the previous line, Ctrl-Z or F6 put ^Z (0x1A) into the line, Enter ends
+  // it, Ctrl-C throws CtrlBreak). From a file: bytes up to a LF (a CR before it dropped).
+  // nullopt at the end of the input.
+  std::optional<std::string> readLine();
+  // Waits for one key from the keyboard and returns its DOS key text.
+  std::string waitKey();
+
+  bool outputIsConsole() const;
+  bool inputIsConsole() const;
+  // True when the DOS name is a device or an existing file (not a folder); wildcards match
+  // any file. Never throws.
+  bool fileExists(std::string_view dosName) const;
+
+  // Redirection: the standard output becomes a DOS file (created or emptied, or appended
+  // to) or device until the matching pop. Throws DosError when it cannot be opened.
+  void pushOutput(std::string_view dosName, bool append);
+  // Output into a string (for pipes and captures); the string must outlive the push.
+  void pushOutputBuffer(std::string& buffer);
+  void popOutput();
+  // The standard input becomes a DOS file or device; throws DosError (kFileNotFound, ...).
+  void pushInput(std::string_view dosName);
+  // Input from a text held in memory.
+  void pushInputText(std::string text);
+  void popInput();
+
+  // Pops what it pushed when it leaves its scope.
+  class Redirection {
+   public:
+    explicit Redirection(DosSession& session) : session_(session) {}
+    ~Redirection();
+    Redirection(const Redirection&) = delete;
+    Redirection& operator=(const Redirection&) = delete;
+    void output(std::string_view dosName, bool append);
+    void input(std::string_view dosName);
+
+   private:
+    DosSession& session_;
+    int outputs_ = 0;
+    int inputs_ = 0;
+  };
+
+ private:
+  struct Output;
+  struct Input;
+  std::optional<std::string> readConsoleLine();
+  void eraseColumns(int columns);
+
+  std::vector<std::unique_ptr<Output>> outputs_;
+  std::vector<std::unique_ptr<Input>> inputs_;
+  std::string lastLine_;  // the line editor's template
+};
+
+}  // namespace vex::dos
