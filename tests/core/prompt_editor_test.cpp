@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                  76},
         EditCase{"ExtendedKeyNeedsRoomForBoth", std::string(74, 'x'), 75, {keys::kUp},
                  std::string(74, 'x'), 75}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(PromptLoop, MarkAndLineAfterEditing) {
   ScratchFolder c;

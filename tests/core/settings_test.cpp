@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFileCase{"EmptySetpath", kDefaults, "", "Input past end of file"},
                       BadFileCase{"ShortPathLine", kDefaults, "PAT\r\n",
                                   "Illegal function call"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Settings, ErrorStopEndsWith255AfterTheKey) {
   ScratchFolder c;
