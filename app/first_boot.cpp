@@ -3,11 +3,14 @@
 #include <fstream>
 #include <vector>
 
+#include "dos/interpreter/interpreter.h"
+#include "dos/programs.h"
+
 namespace vex::app {
 
 namespace {
 
-const char* const kLauncher =
+const char* const kLauncherText =
     "@ECHO OFF\r\n"
     "CALL C:\\VEX3\\SETPATH.BAT\r\n"
     "C:\\VEX3\\VEX30.EXE\r\n"
@@ -46,9 +49,12 @@ void installShellFolder(dos::FileSystem& files, const std::string& loginName) {
     writeFile(files, "C:\\VEX3\\SETPATH.BAT", "REM NOTHING\r\n");
     writeFile(files, "C:\\VEX3\\PASSWORD.DAT", "\"" + user + "\"\r\n");
   }
-  if (!exists(files, "C:\\VEX3\\VEX.BAT")) writeFile(files, "C:\\VEX3\\VEX.BAT", kLauncher);
+  if (!exists(files, "C:\\VEX3\\VEX.BAT")) writeFile(files, "C:\\VEX3\\VEX.BAT", kLauncherText);
   if (!exists(files, "C:\\VEX3\\VEX30.EXE")) {
-    writeFile(files, "C:\\VEX3\\VEX30.EXE", kShellProgramMarker);
+    writeFile(files, "C:\\VEX3\\VEX30.EXE", dos::ProgramRegistry::fileContent(kShellProgramName));
+  }
+  if (!exists(files, "C:\\COMMAND.COM")) {
+    writeFile(files, "C:\\COMMAND.COM", dos::ProgramRegistry::fileContent(dos::kCommandMarker));
   }
 }
 

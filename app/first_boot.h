@@ -7,8 +7,9 @@
 
 namespace vex::app {
 
-// The content of C:\VEX3\VEX30.EXE: the program registry knows the shell by it.
-inline constexpr const char* kShellProgramMarker = "VEX30 shell program\r\n";
+// The first line of C:\VEX3\VEX30.EXE: the program registry knows the shell by it.
+inline constexpr const char* kShellProgramName = "VEX30 SHELL PROGRAM";
+inline constexpr const char* kLauncher = "C:\\VEX3\\VEX.BAT";
 
 // First boot (no C:\VEX3): installs the launcher, the program file and the default settings.
 // Later boots restore a missing launcher or program file and never touch the settings.

@@ -17,6 +17,10 @@
 #include "first_boot.h"
 #include "machine/headless.h"
 #include "machine/key_script.h"
+#include "machine/terminal.h"
+#include "core/handoff_batch.h"
+#include "dos/interpreter/interpreter.h"
+#include "dos/session.h"
 #include "options.h"
 
 namespace {
@@ -116,20 +120,54 @@ int main(int argc, char** argv) {
   machine::Clock clock = options.clock ? machine::Clock(*options.clock) : machine::Clock();
   machine::Random random;
 
-  if (!options.headless) {
-    return usageError("the terminal backend is not built yet; use --headless");
+  std::unique_ptr<machine::Keyboard> keyboard;
+  machine::Terminal* terminal = nullptr;
+  if (options.headless) {
+    keyboard = std::make_unique<machine::HeadlessKeyboard>(script.events, [&] {
+      std::fputs(app::dumpScreen(screen, options.dump).c_str(), stdout);
+    });
+  } else {
+    std::string reason;
+    auto opened = machine::Terminal::open(screen, reason);
+    if (!opened) return usageError(reason);
+    terminal = opened.get();
+    keyboard = std::move(opened);
   }
 
-  machine::HeadlessKeyboard keyboard(script.events, [&] {
-    std::fputs(app::dumpScreen(screen, options.dump).c_str(), stdout);
+  dos::DosSession session(screen, *keyboard, clock, files);
+  session.environment.set("COMSPEC", "C:\\COMMAND.COM");
+  session.environment.set("PATH", "C:\\");
+  dos::registerCommandProgram(session.programs);
+  int shellCode = 0;
+  session.programs.add(app::kShellProgramName, [&](dos::DosSession& dosSession, std::string_view) {
+    // A batch left by an earlier run is never run again: only this run's hand-off counts.
+    core::removeHandoffBatch(files);
+    console::Console con(console::ConsoleDevices{
+        screen, *keyboard, clock, random, files,
+        [&dosSession](std::string_view line) {
+          dos::Interpreter child(dosSession);
+          child.runLine(line);
+        }});
+    shellCode = core::runShell(con);
+    return shellCode;
   });
-  console::Console con(console::ConsoleDevices{screen, keyboard, clock, random, files, nullptr});
+
   int code = 0;
   try {
-    code = core::runShell(con);
+    dos::Interpreter interpreter(session);
+    if (options.dos) {
+      code = interpreter.runPrompt();
+    } else {
+      interpreter.runBatch(app::kLauncher, {});
+      code = shellCode;
+    }
   } catch (const machine::ScriptExhausted&) {
     code = 3;
   }
-  std::fputs(app::dumpScreen(screen, options.dump).c_str(), stdout);
+  if (terminal) {
+    terminal->restore();
+  } else {
+    std::fputs(app::dumpScreen(screen, options.dump).c_str(), stdout);
+  }
   return code;
 }

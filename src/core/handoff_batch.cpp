@@ -32,9 +32,9 @@ Step writeHandoffBatch(Shell& shell, const std::string& runLine) {
   shell.con.endProgram(0);
 }
 
-void removeHandoffBatch(console::Console& con) {
+void removeHandoffBatch(dos::FileSystem& files) {
   try {
-    con.files().deleteFiles(kHandoffBatch, /*bypassStore=*/true);
+    files.deleteFiles(kHandoffBatch, /*bypassStore=*/true);
   } catch (const dos::DosError&) {
     // No batch to remove (or no C:\VEX3 at all): nothing is left for the launcher either way.
   }

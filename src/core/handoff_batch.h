@@ -19,6 +19,6 @@ std::vector<std::string> handoffBatchLines(const std::string& commandWord,
 Step writeHandoffBatch(Shell& shell, const std::string& runLine);
 
 // Removes the batch if there is one (no undelete copy is kept of it).
-void removeHandoffBatch(console::Console& con);
+void removeHandoffBatch(dos::FileSystem& files);
 
 }  // namespace vex::core

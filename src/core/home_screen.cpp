@@ -48,7 +48,7 @@ Step exitShell(Shell& shell) {
   con.printText("");
   con.printText("Thanks for choosing Tarnwick!");
   // No batch is left for the launcher; there may be none to remove, which is no error.
-  removeHandoffBatch(con);
+  removeHandoffBatch(con.files());
   con.endProgram(0);
 }
 

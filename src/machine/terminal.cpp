@@ -203,7 +203,7 @@ std::string FrameRenderer::render(Screen& screen) {
   }
   valid_ = true;
 
-  if (screen.cursorPastEnd()) {
+  if (!screen.cursorVisible()) {
     if (cursorVisible_ != 0) {
       out += "\x1b[?25l";
       cursorVisible_ = 0;

@@ -170,6 +170,7 @@ TEST(TerminalColors, SixteenColoursFromTheTerminalType) {
 
 TEST(FrameRenderer, FirstFrameClearsAndDrawsEverything) {
   Screen screen;
+  screen.setCursorVisible(true);  // as while a line is typed
   screen.printText("hello");
   FrameRenderer renderer(true);
   const std::string out = renderer.render(screen);
@@ -182,6 +183,7 @@ TEST(FrameRenderer, FirstFrameClearsAndDrawsEverything) {
 
 TEST(FrameRenderer, AnUnchangedScreenSendsNothing) {
   Screen screen;
+  screen.setCursorVisible(true);  // as while a line is typed
   FrameRenderer renderer(true);
   renderer.render(screen);
   EXPECT_EQ(renderer.render(screen), "");
@@ -233,6 +235,7 @@ TEST(FrameRenderer, SendsOnlyWhatChanged) {
   };
   for (const auto& c : cases) {
     Screen screen;
+    screen.setCursorVisible(true);  // as while a line is typed
     FrameRenderer renderer(true);
     renderer.render(screen);
     c.change(screen);
@@ -242,6 +245,7 @@ TEST(FrameRenderer, SendsOnlyWhatChanged) {
 
 TEST(FrameRenderer, CursorShownAgainWhenBackOnTheScreen) {
   Screen screen;
+  screen.setCursorVisible(true);  // as while a line is typed
   FrameRenderer renderer(true);
   screen.printText(std::string(80, 'x'));
   EXPECT_NE(renderer.render(screen).find("\x1b[?25l"), std::string::npos);
@@ -273,6 +277,7 @@ TEST(FrameRenderer, ColoursOfAnAttribute) {
   for (bool sixteen : {true, false}) {
     for (const auto& c : cases) {
       Screen screen;
+      screen.setCursorVisible(true);  // as while a line is typed
       FrameRenderer renderer(sixteen);
       renderer.render(screen);
       screen.put(1, 1, Cell{'x', static_cast<std::uint8_t>(c.attr)});
@@ -285,6 +290,7 @@ TEST(FrameRenderer, ColoursOfAnAttribute) {
 
 TEST(FrameRenderer, ColourSentOnlyWhenItChanges) {
   Screen screen;
+  screen.setCursorVisible(true);  // as while a line is typed
   FrameRenderer renderer(true);
   renderer.render(screen);
   screen.setColors(14, 1);
@@ -297,6 +303,7 @@ TEST(FrameRenderer, ColourSentOnlyWhenItChanges) {
 
 TEST(FrameRenderer, InvalidateDrawsEverythingAgain) {
   Screen screen;
+  screen.setCursorVisible(true);  // as while a line is typed
   screen.printText("keep");
   FrameRenderer renderer(true);
   renderer.render(screen);
@@ -312,6 +319,7 @@ TEST(FrameRenderer, TerminalFollowsTheScreenThroughRandomChanges) {
   for (bool sixteen : {true, false}) {
     std::mt19937 random(sixteen ? 7 : 11);
     Screen screen;
+    screen.setCursorVisible(true);  // as while a line is typed
     FrameRenderer renderer(sixteen);
     MiniTerminal vt;
     for (int frame = 0; frame < 300; ++frame) {
@@ -432,6 +440,7 @@ TEST(Terminal, RefusesWhatIsNotATerminal) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   Screen screen;
+  screen.setCursorVisible(true);  // as while a line is typed
   std::string error;
   EXPECT_EQ(Terminal::openOn(screen, fds[0], fds[1], "xterm", error), nullptr);
   EXPECT_TRUE(contains(error, "not a terminal")) << error;
@@ -442,6 +451,7 @@ TEST(Terminal, RefusesWhatIsNotATerminal) {
 TEST(Terminal, RawWhileOpenAndGivenBackAsItWas) {
   Pty pty;
   Screen screen;
+  screen.setCursorVisible(true);  // as while a line is typed
   auto terminal = openOnPty(screen, pty);
   ASSERT_TRUE(terminal);
   termios raw{};
@@ -474,6 +484,7 @@ TEST(Terminal, RawWhileOpenAndGivenBackAsItWas) {
 TEST(Terminal, DestructorGivesTheTerminalBack) {
   Pty pty;
   Screen screen;
+  screen.setCursorVisible(true);  // as while a line is typed
   openOnPty(screen, pty).reset();
   termios after{};
   ::tcgetattr(pty.slave(), &after);
@@ -483,6 +494,7 @@ TEST(Terminal, DestructorGivesTheTerminalBack) {
 TEST(Terminal, RestoreShowsTheLastScreenFirst) {
   Pty pty;
   Screen screen;
+  screen.setCursorVisible(true);  // as while a line is typed
   auto terminal = openOnPty(screen, pty);
   pty.output();
   screen.printText("bye");
@@ -494,6 +506,7 @@ TEST(Terminal, RestoreShowsTheLastScreenFirst) {
 TEST(Terminal, OnlyOneAtATime) {
   Pty pty;
   Screen screen;
+  screen.setCursorVisible(true);  // as while a line is typed
   auto first = openOnPty(screen, pty);
   std::string error;
   EXPECT_EQ(Terminal::openOn(screen, pty.slave(), pty.slave(), "xterm", error), nullptr);
@@ -506,6 +519,7 @@ TEST(Terminal, OnlyOneAtATime) {
 TEST(Terminal, KeysArriveDecoded) {
   Pty pty;
   Screen screen;
+  screen.setCursorVisible(true);  // as while a line is typed
   auto terminal = openOnPty(screen, pty);
   pty.type("\x1b[Ax\xC3\xA9\r\x7F");
   EXPECT_EQ(terminal->wait(), keys::kUp);
@@ -518,6 +532,7 @@ TEST(Terminal, KeysArriveDecoded) {
 TEST(Terminal, LoneEscComesAfterItsDelay) {
   Pty pty;
   Screen screen;
+  screen.setCursorVisible(true);  // as while a line is typed
   auto terminal = openOnPty(screen, pty);
   const auto start = std::chrono::steady_clock::now();
   pty.type("\x1b");
@@ -530,6 +545,7 @@ TEST(Terminal, LoneEscComesAfterItsDelay) {
 TEST(Terminal, PollDoesNotWait) {
   Pty pty;
   Screen screen;
+  screen.setCursorVisible(true);  // as while a line is typed
   auto terminal = openOnPty(screen, pty);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(terminal->poll(), "");
@@ -542,6 +558,7 @@ TEST(Terminal, PollDoesNotWait) {
 TEST(Terminal, WaitIdleCountsTheTimeWaited) {
   Pty pty;
   Screen screen;
+  screen.setCursorVisible(true);  // as while a line is typed
   auto terminal = openOnPty(screen, pty);
   const auto start = std::chrono::steady_clock::now();
   const IdleWait waited = terminal->waitIdle(150, false);
@@ -555,6 +572,7 @@ TEST(Terminal, WaitIdleCountsTheTimeWaited) {
 TEST(Terminal, RepeatedIdleWaitsDoNotDrift) {
   Pty pty;
   Screen screen;
+  screen.setCursorVisible(true);  // as while a line is typed
   auto terminal = openOnPty(screen, pty);
   const auto start = std::chrono::steady_clock::now();
   std::uint64_t polls = 0;
@@ -581,6 +599,7 @@ TEST(Terminal, WaitIdleWakesWhenTheMinuteChanges) {
   for (const auto& c : cases) {
     Pty pty;
     Screen screen;
+    screen.setCursorVisible(true);  // as while a line is typed
     auto terminal = openOnPty(screen, pty);
     const std::int64_t wallStart = 1'700'000'040'000'000'000 + c.intoMinuteMs * 1'000'000;
     const auto steadyStart = std::chrono::steady_clock::now();
@@ -606,6 +625,7 @@ TEST(Terminal, WaitIdleWakesWhenTheMinuteChanges) {
 TEST(Terminal, WaitIdleEndsAtAKey) {
   Pty pty;
   Screen screen;
+  screen.setCursorVisible(true);  // as while a line is typed
   auto terminal = openOnPty(screen, pty);
   pty.type("k");
   const auto start = std::chrono::steady_clock::now();
@@ -617,6 +637,7 @@ TEST(Terminal, WaitIdleEndsAtAKey) {
 TEST(Terminal, PauseLeavesKeysWaiting) {
   Pty pty;
   Screen screen;
+  screen.setCursorVisible(true);  // as while a line is typed
   auto terminal = openOnPty(screen, pty);
   pty.type("z");
   const auto start = std::chrono::steady_clock::now();
@@ -628,6 +649,7 @@ TEST(Terminal, PauseLeavesKeysWaiting) {
 TEST(Terminal, FlushDropsWhatWasTyped) {
   Pty pty;
   Screen screen;
+  screen.setCursorVisible(true);  // as while a line is typed
   auto terminal = openOnPty(screen, pty);
   pty.type("abc");
   ::usleep(20'000);
@@ -640,6 +662,7 @@ TEST(Terminal, FlushDropsWhatWasTyped) {
 TEST(Terminal, WaitsDrawOnlyChanges) {
   Pty pty;
   Screen screen;
+  screen.setCursorVisible(true);  // as while a line is typed
   auto terminal = openOnPty(screen, pty);
   pty.output();
   terminal->poll();
@@ -659,6 +682,7 @@ TEST(Terminal, WaitsDrawOnlyChanges) {
 TEST(Terminal, TooSmallShowsAMessageUntilResized) {
   Pty pty(70, 20);
   Screen screen;
+  screen.setCursorVisible(true);  // as while a line is typed
   auto terminal = openOnPty(screen, pty);
   EXPECT_FALSE(terminal->sizeOk());
   EXPECT_TRUE(contains(pty.output(), "VEX needs a terminal of at least 80x25 (this one is 70x20)"));
@@ -678,6 +702,7 @@ TEST(Terminal, TooSmallShowsAMessageUntilResized) {
 TEST(Terminal, ResizeRedrawsEverything) {
   Pty pty;
   Screen screen;
+  screen.setCursorVisible(true);  // as while a line is typed
   screen.printText("text");
   auto terminal = openOnPty(screen, pty);
   pty.output();
@@ -691,6 +716,7 @@ TEST(Terminal, ResizeRedrawsEverything) {
 TEST(Terminal, RedrawAllOnRequest) {
   Pty pty;
   Screen screen;
+  screen.setCursorVisible(true);  // as while a line is typed
   auto terminal = openOnPty(screen, pty);
   pty.output();
   terminal->redrawAll();
@@ -709,6 +735,7 @@ TEST(Terminal, FatalSignalsRestoreTheTerminal) {
       ::setrlimit(RLIMIT_CORE, &noCore);
       ::signal(sig, SIG_DFL);
       Screen screen;
+      screen.setCursorVisible(true);  // as while a line is typed
       std::string error;
       auto terminal = Terminal::openOn(screen, pty.slave(), pty.slave(), "xterm", error);
       if (!terminal) ::_exit(10);
@@ -742,6 +769,7 @@ TEST(Terminal, HangUpEndsAWaitForAKey) {
     ::close(pty.master());
     ::signal(SIGHUP, SIG_DFL);
     Screen screen;
+    screen.setCursorVisible(true);  // as while a line is typed
     std::string error;
     auto terminal = Terminal::openOn(screen, pty.slave(), pty.slave(), "xterm", error);
     if (!terminal) ::_exit(10);
@@ -758,6 +786,24 @@ TEST(Terminal, HangUpEndsAWaitForAKey) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_EQ(WTERMSIG(status), SIGHUP);
+}
+
+}  // namespace
+}  // namespace vex::machine
+
+namespace vex::machine {
+namespace {
+
+TEST(FrameRenderer, CursorHiddenWhileNoLineIsTyped) {
+  Screen screen;  // programs draw their own marks; the hardware cursor is off
+  FrameRenderer renderer(true);
+  std::string first = renderer.render(screen);
+  EXPECT_NE(first.find("\x1b[?25l"), std::string::npos);
+  EXPECT_EQ(first.find("\x1b[?25h"), std::string::npos);
+  screen.locate(5, 5);
+  EXPECT_EQ(renderer.render(screen), "");  // a hidden cursor's moves send nothing
+  screen.setCursorVisible(true);
+  EXPECT_EQ(renderer.render(screen), "\x1b[5;5H\x1b[?25h");
 }
 
 }  // namespace
