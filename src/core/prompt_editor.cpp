@@ -75,18 +75,27 @@ Step runPromptLoop(Shell& shell) {
   console::Console& con = shell.con;
   std::uint64_t idleLimit = idleLimitFor(shell.settings.screensaverDelay);
   std::uint64_t idleCount = 1;
+  bool redrawn = false;
   for (;;) {
     if (idleLimit > 0 && idleCount > idleLimit) return Step{&accessories::startScreensaver};
     // One wait stands for as many idle polls as pass until a key, the clock's next minute
     // or the idle limit; each would redraw the same line, so one redraw shows them all.
-    const std::uint64_t most = idleLimit > 0 ? idleLimit - idleCount + 1 : UINT64_MAX;
-    machine::IdleWait wait = con.waitIdle(most, /*wakeOnMinute=*/true);
+    // The first poll after a key looks without waiting, so the line is redrawn at once.
+    machine::IdleWait wait;
+    if (redrawn) {
+      const std::uint64_t most = idleLimit > 0 ? idleLimit - idleCount + 1 : UINT64_MAX;
+      wait = con.waitIdle(most, /*wakeOnMinute=*/true);
+    } else {
+      wait = machine::IdleWait{con.pollKey(), 1};
+    }
     if (wait.key.empty()) {
       redrawPromptLine(shell, /*withMark=*/true);
       drawCornerClock(shell);
+      redrawn = true;
       idleCount += wait.idlePolls;
       continue;
     }
+    redrawn = false;
     shell.lastKey = wait.key;
     if (shell.lastKey == std::string(1, keys::kEnter)) break;
     editPromptLine(shell.inputText, shell.cursorPos, shell.lastKey);
