@@ -1,0 +1,86 @@
+// COMMAND: a second command interpreter on a copy of the environment. "COMMAND" opens its
+// prompt until EXIT; "COMMAND /C line" runs one line and returns; "COMMAND /K line" runs the
+// line and then opens the prompt. /E:n (the environment size) and a leading path are taken
+// and mean nothing here.
+#include <cctype>
+
+#include "dos/builtins/system_commands.h"
+#include "dos/interpreter/interpreter.h"
+#include "dos/session.h"
+
+namespace vex::dos::builtins {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimLeft(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+std::string_view firstToken(std::string_view text) {
+  std::size_t n = text.empty() ? 0 : 1;  // a switch's "/" is part of it
+  while (n < text.size() && !isBlank(text[n]) && text[n] != '/') ++n;
+  return text.substr(0, n);
+}
+
+}  // namespace
+
+int cmdCommand(DosSession& session, const CommandArgs& args) {
+  enum class Mode { kPrompt, kOnce, kThenPrompt } mode = Mode::kPrompt;
+  std::string_view line;
+  std::string_view text = trimLeft(args.raw);
+  while (!text.empty()) {
+    const std::string_view token = firstToken(text);
+    if (token.size() >= 2 && token[0] == '/') {
+      const char s = static_cast<char>(std::toupper(static_cast<unsigned char>(token[1])));
+      if ((s == 'C' || s == 'K') && token.size() == 2) {
+        // The rest of the line, whatever it holds, is the line to run.
+        mode = s == 'C' ? Mode::kOnce : Mode::kThenPrompt;
+        line = text.substr(2);
+        break;
+      }
+      if (!(s == 'E' && token.size() > 2 && token[2] == ':')) {
+        session.err("Invalid switch - " + std::string(token) + "\r\n");
+        return 1;
+      }
+    } else if (token == "/") {
+      session.err("Invalid switch - /\r\n");
+      return 1;
+    }
+    text = trimLeft(text.substr(token.size()));
+  }
+
+  if (session.programDepth >= DosSession::kMaxProgramDepth) {
+    session.err("Insufficient memory\r\n");
+    return 1;
+  }
+  struct Nested {
+    DosSession& session;
+    Environment saved;
+    explicit Nested(DosSession& s) : session(s), saved(s.environment) { ++session.programDepth; }
+    ~Nested() {
+      --session.programDepth;
+      session.environment = std::move(saved);
+    }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+  } nested(session);
+
+  Interpreter child(session);
+  switch (mode) {
+    case Mode::kOnce:
+      return child.runLine(line);
+    case Mode::kThenPrompt:
+      child.runLine(line);
+      session.out("\r\n");
+      return child.runPrompt();
+    case Mode::kPrompt:
+      break;
+  }
+  session.out("\r\n" + std::string(kDosVersionText) + "\r\n\r\n");
+  return child.runPrompt();
+}
+
+}  // namespace vex::dos::builtins
