@@ -1,0 +1,80 @@
+// DEL / ERASE: deletes files into the drive's undelete store; asks first when a whole
+// folder would go, and per file with /P.
+#include "dos/builtins/file_commands.h"
+#include "dos/builtins/file_listing.h"
+#include "dos/session.h"
+
+namespace vex::dos::builtins {
+
+namespace {
+
+// "*.*" and the patterns that match every name as it does: "????????.???", "*.???", ...
+bool matchesEverything(std::string_view match) {
+  const std::size_t dot = match.rfind('.');
+  if (dot == std::string_view::npos) return false;  // "*" means "*.": no extension only
+  auto whole = [](std::string_view field, std::size_t width) {
+    for (std::size_t i = 0; i < field.size(); ++i) {
+      if (field[i] == '*') return true;
+      if (field[i] != '?') return false;
+    }
+    return field.size() >= width;
+  };
+  return whole(match.substr(0, dot), 8) && whole(match.substr(dot + 1), 3);
+}
+
+void report(DosSession& session, const DosError& e) {
+  session.err(
+      std::string(e.code() == DosErrc::kInvalidDrive ? "Invalid drive specification" : e.what()) +
+      "\r\n");
+}
+
+}  // namespace
+
+int cmdDel(DosSession& session, const CommandArgs& args) {
+  if (!checkSwitches(session, args, {"P"})) return 1;
+  if (args.parsed.words.empty()) {
+    session.err("Required parameter missing\r\n");
+    return 1;
+  }
+  if (!checkWordCount(session, args, 1)) return 1;
+  const std::string& spec = args.parsed.words[0];
+  const bool perFile = args.parsed.hasSwitch("P");
+  FileSystem& files = session.files;
+  try {
+    if (unusableName(spec) || deviceOf(spec) != Device::kNone) {
+      throw DosError(DosErrc::kFileNotFound);
+    }
+    const ResolvedPattern where = resolvePattern(files, spec);
+    const std::string pattern = joinDosPath(where.folder.text(), where.match);
+    if (!perFile) {
+      if (where.namesFolder || matchesEverything(where.match)) {
+        if (!askYesNo(session, "All files in directory will be deleted!\r\nAre you sure (Y/N)?")) {
+          return 0;
+        }
+      }
+      files.deleteFiles(pattern);
+      return 0;
+    }
+    int deleted = 0;
+    bool any = false;
+    for (const DirEntry& e : files.list(pattern)) {
+      if (e.directory) continue;
+      any = true;
+      const std::string path = joinDosPath(where.folder.text(), upperCase(e.name));
+      if (!askYesNo(session, path + ",    Delete (Y/N)?")) continue;
+      try {
+        files.deleteFiles(joinDosPath(where.folder.text(), e.name));
+        ++deleted;
+      } catch (const DosError& err) {
+        report(session, err);
+      }
+    }
+    if (!any) throw DosError(DosErrc::kFileNotFound);
+    return 0;
+  } catch (const DosError& e) {
+    report(session, e);
+    return 1;
+  }
+}
+
+}  // namespace vex::dos::builtins

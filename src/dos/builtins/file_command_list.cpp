@@ -1,0 +1,89 @@
+// The rows of the file commands, with their help texts.
+#include "dos/builtins/file_commands.h"
+
+namespace vex::dos::builtins {
+
+namespace {
+
+using namespace flags;
+
+constexpr std::string_view kAttribHelp =
+    "Shows or changes file attributes.\r\n\r\n"
+    "ATTRIB [+R | -R] [+A | -A] [+S | -S] [+H | -H] [[drive:][path]filename] [/S]\r\n\r\n"
+    "  +   Sets an attribute.          -   Clears an attribute.\r\n"
+    "  R   Read-only file attribute.   A   Archive file attribute.\r\n"
+    "  S   System file attribute.      H   Hidden file attribute.\r\n"
+    "  /S  Processes files in all directories in the specified path.\r\n";
+constexpr std::string_view kCopyHelp =
+    "Copies one or more files to another location.\r\n\r\n"
+    "COPY [/A | /B] source [/A | /B] [+ source [/A | /B] [+ ...]] [destination\r\n"
+    "  [/A | /B]] [/V] [/Y | /-Y]\r\n\r\n"
+    "  source       Specifies the file or files to be copied.\r\n"
+    "  /A /B        Accepted; files are always copied byte for byte.\r\n"
+    "  destination  Specifies the directory and/or filename for the new file(s).\r\n"
+    "  /V           Verifies that new files are written correctly.\r\n"
+    "  /Y /-Y       Accepted; existing files are replaced without a question.\r\n\r\n"
+    "To append files, specify a single file for destination, but multiple files\r\n"
+    "for source (using wildcards or file1+file2+file3 format).\r\n"
+    "COPY CON file takes typed lines until Ctrl-Z (or F6) and Enter.\r\n";
+constexpr std::string_view kDelHelp =
+    "Deletes one or more files.\r\n\r\n"
+    "DEL [drive:][path]filename [/P]\r\nERASE [drive:][path]filename [/P]\r\n\r\n"
+    "  [drive:][path]filename  Specifies the file(s) to delete. Wildcards allowed.\r\n"
+    "  /P                      Prompts for confirmation before deleting each file.\r\n\r\n"
+    "Deleted files can be brought back with UNDELETE.\r\n";
+constexpr std::string_view kDeltreeHelp =
+    "Deletes a directory and all the subdirectories and files in it.\r\n\r\n"
+    "DELTREE [/Y] [drive:]path [[drive:]path[...]]\r\n\r\n"
+    "  /Y              Suppresses prompting to confirm deletion.\r\n"
+    "  [drive:]path    Specifies the name of the directory you want to delete.\r\n\r\n"
+    "Note: Use DELTREE cautiously. Every file and subdirectory within the\r\n"
+    "specified directory will be deleted.\r\n";
+constexpr std::string_view kDirHelp =
+    "Displays a list of files and subdirectories in a directory.\r\n\r\n"
+    "DIR [drive:][path][filename] [/P] [/W] [/A[[:]attributes]]\r\n"
+    "  [/O[[:]sortorder]] [/S] [/B] [/L] [/C]\r\n\r\n"
+    "  /P  Pauses after each screenful.   /W  Uses wide list format.\r\n"
+    "  /A  Displays files with specified attributes.\r\n"
+    "      D Directories  R Read-only  H Hidden  A Archive  S System  - Not\r\n"
+    "  /O  List by files in sorted order.\r\n"
+    "      N Name  S Size  E Extension  D Date and time  G Directories first\r\n"
+    "      - Reverse order\r\n"
+    "  /S  Displays files in the directory and all subdirectories.\r\n"
+    "  /B  Uses bare format (no heading information or summary).\r\n"
+    "  /L  Uses lowercase.\r\n"
+    "  /C  Displays the compression ratio of each file.\r\n";
+constexpr std::string_view kMoveHelp =
+    "Moves files and renames files and directories.\r\n\r\n"
+    "MOVE [/Y | /-Y] [drive:][path]filename1[,...] destination\r\n"
+    "MOVE [drive:][path]dirname1 dirname2\r\n\r\n"
+    "  destination  The new location of the files, or a new name for one file.\r\n"
+    "  /Y /-Y       Accepted; existing files are replaced without a question.\r\n";
+constexpr std::string_view kRenameHelp =
+    "Renames a file or files.\r\n\r\n"
+    "RENAME [drive:][path]filename1 filename2\r\n"
+    "REN [drive:][path]filename1 filename2\r\n\r\n"
+    "Note that you cannot specify a new drive or path for your destination file.\r\n";
+constexpr std::string_view kTypeHelp =
+    "Displays the contents of a text file.\r\n\r\nTYPE [drive:][path]filename\r\n";
+
+constexpr CommandRow kFileRows[] = {
+    {"ATTRIB", cmdAttrib, kSetsErrorlevel, kAttribHelp},
+    {"COPY", cmdCopy, kSetsErrorlevel, kCopyHelp},
+    {"DEL", cmdDel, kSetsErrorlevel, kDelHelp},
+    {"DELTREE", cmdDeltree, kSetsErrorlevel, kDeltreeHelp},
+    {"DIR", cmdDir, kSetsErrorlevel, kDirHelp},
+    {"ERASE", cmdDel, kSetsErrorlevel, kDelHelp},
+    {"MOVE", cmdMove, kSetsErrorlevel, kMoveHelp},
+    {"REN", cmdRename, kSetsErrorlevel, kRenameHelp},
+    {"RENAME", cmdRename, kSetsErrorlevel, kRenameHelp},
+    {"TYPE", cmdType, kSetsErrorlevel, kTypeHelp},
+};
+
+}  // namespace
+
+void registerFileCommands(CommandTable& table) {
+  for (const CommandRow& row : kFileRows) table.add(row);
+}
+
+}  // namespace vex::dos::builtins

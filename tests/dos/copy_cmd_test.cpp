@@ -1,0 +1,198 @@
+// COPY on a scratch drive: wildcards, joining, appending, devices, verify, attributes, and
+// what a failing copy leaves behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <string>
+
+#include "dos/file_command_fixture.h"
+#include "dos/volume_label.h"
+
+namespace vex::dos {
+namespace {
+
+using testing::FileCommandFixture;
+
+class CopyTest : public FileCommandFixture {};
+
+TEST_F(CopyTest, WildcardsCopyEachFileIntoAFolderAndShowTheirNames) {
+  write("ONE.TXT", "1");
+  write("two.txt", "2");
+  write("skip.doc", "s");
+  files.makeDirectory("SUB");
+  EXPECT_EQ(run("COPY *.TXT SUB"), "ONE.TXT\nTWO.TXT\n        2 file(s) copied");
+  EXPECT_EQ(read("SUB/ONE.TXT"), "1");
+  EXPECT_EQ(read("SUB/two.txt"), "2");
+  EXPECT_FALSE(exists("SUB/skip.doc"));
+}
+
+TEST_F(CopyTest, AWildcardTargetRenamesEachCopy) {
+  write("A.TXT", "a");
+  write("B.TXT", "b");
+  EXPECT_EQ(run("COPY *.TXT *.BAK"), "A.TXT\nB.TXT\n        2 file(s) copied");
+  EXPECT_EQ(read("A.BAK"), "a");
+  EXPECT_EQ(read("B.BAK"), "b");
+}
+
+TEST_F(CopyTest, AFolderAsSourceCopiesItsFiles) {
+  write("SRC/a.txt", "a");
+  write("SRC/b.txt", "b");
+  files.makeDirectory("DST");
+  EXPECT_EQ(run("COPY SRC DST"), "SRC\\A.TXT\nSRC\\B.TXT\n        2 file(s) copied");
+  EXPECT_EQ(read("DST/a.txt"), "a");
+  EXPECT_EQ(read("DST/b.txt"), "b");
+}
+
+TEST_F(CopyTest, AWildcardOntoOneFileJoinsThem) {
+  write("A.TXT", "a1");
+  write("B.TXT", "b2");
+  write("ALL.TXT", "old");
+  EXPECT_EQ(run("COPY *.TXT ALL.TXT"), "A.TXT\nB.TXT\n        1 file(s) copied");
+  // The old target is not read into itself.
+  EXPECT_EQ(read("ALL.TXT"), "a1b2");
+}
+
+TEST_F(CopyTest, JoiningWithoutATargetAppendsToTheFirstFile) {
+  write("A.TXT", "first ");
+  write("B.TXT", "second");
+  EXPECT_EQ(run("COPY A.TXT + B.TXT"), "A.TXT\nB.TXT\n        1 file(s) copied");
+  EXPECT_EQ(read("A.TXT"), "first second");
+  EXPECT_EQ(run("COPY A.TXT+B.TXT A.TXT"), "A.TXT\nB.TXT\n        1 file(s) copied");
+  EXPECT_EQ(read("A.TXT"), "first secondsecond");
+}
+
+TEST_F(CopyTest, JoiningSkipsMissingSourcesButNeedsOne) {
+  write("A.TXT", "a");
+  EXPECT_EQ(run("COPY A.TXT+NONE.TXT C.TXT"), "A.TXT\n        1 file(s) copied");
+  EXPECT_EQ(read("C.TXT"), "a");
+  EXPECT_EQ(run("COPY X.TXT+Y.TXT C.TXT"), "File not found - X.TXT\n        0 file(s) copied");
+  EXPECT_EQ(read("C.TXT"), "a");
+}
+
+TEST_F(CopyTest, ReplacesAnExistingFileWithoutAsking) {
+  write("A.TXT", "new content");
+  write("B.TXT", "old content that was longer");
+  EXPECT_EQ(run("COPY A.TXT B.TXT"), "        1 file(s) copied");
+  EXPECT_EQ(read("B.TXT"), "new content");
+  EXPECT_EQ(keyboard.pending(), 0u);
+}
+
+TEST_F(CopyTest, TheCopyHasTheArchiveBitAndNoneOfTheOthers) {
+  write("A.TXT", "a");
+  files.setAttributes(host("A.TXT"), attr::kReadOnly);
+  EXPECT_EQ(run("COPY A.TXT B.TXT"), "        1 file(s) copied");
+  EXPECT_EQ(attributesOf("B.TXT"), attr::kArchive);
+  EXPECT_TRUE(hostWritable("B.TXT"));
+}
+
+TEST_F(CopyTest, ReplacingAFileKeepsNoStaleAttributeInTheSidecar) {
+  files.setAttributeMode(AttributeStore::Mode::kSidecar);
+  write("A.TXT", "a");
+  write("B.TXT", "b");
+  files.setAttributes(host("B.TXT"), attr::kSystem | attr::kArchive);
+  EXPECT_EQ(run("COPY A.TXT B.TXT"), "        1 file(s) copied");
+  EXPECT_EQ(attributesOf("B.TXT"), attr::kArchive);
+}
+
+TEST_F(CopyTest, HiddenFilesAreNotFound) {
+  write("H.TXT", "h");
+  files.setAttributes(host("H.TXT"), attr::kHidden);
+  EXPECT_EQ(run("COPY H.TXT X.TXT"), "File not found - H.TXT\n        0 file(s) copied");
+  EXPECT_FALSE(exists("X.TXT"));
+}
+
+TEST_F(CopyTest, DevicesAsTargets) {
+  write("A.TXT", "to the printer\r\n");
+  EXPECT_EQ(run("COPY A.TXT NUL"), "        1 file(s) copied");
+  EXPECT_EQ(run("COPY A.TXT PRN"), "        1 file(s) copied");
+  EXPECT_EQ(run("COPY A.TXT LPT1"), "        1 file(s) copied");
+  EXPECT_EQ(readHost(session.printSpool), "to the printer\r\nto the printer\r\n");
+  EXPECT_EQ(run("COPY A.TXT CON"), "to the printer\n        1 file(s) copied");
+  EXPECT_FALSE(exists("NUL"));
+  EXPECT_FALSE(exists("PRN"));
+  EXPECT_FALSE(exists("CON"));
+}
+
+TEST_F(CopyTest, TypedLinesEndAtCtrlZOrF6) {
+  keyboard.type("abc\r");
+  keyboard.press(machine::keys::function(6));
+  keyboard.type("\r");
+  EXPECT_EQ(run("COPY CON NOTE.TXT"), "abc\n^Z\n        1 file(s) copied");
+  EXPECT_EQ(read("NOTE.TXT"), "abc\r\n");
+}
+
+TEST_F(CopyTest, CtrlCWhileTypingLeavesNoFile) {
+  write("NOTE.TXT", "kept");
+  keyboard.type("half typed\r");
+  keyboard.type("\x03");
+  run("COPY CON NOTE.TXT");
+  EXPECT_EQ(read("NOTE.TXT"), "kept");
+  EXPECT_EQ(hostNames(), std::vector<std::string>{"NOTE.TXT"});
+}
+
+TEST_F(CopyTest, VerifiedCopyOfAFileLargerThanTheBuffers) {
+  std::string big;
+  for (int i = 0; i < 300000; ++i) big += static_cast<char>('a' + i % 23);
+  write("BIG.DAT", big);
+  files.makeDirectory("SUB");
+  EXPECT_EQ(run("COPY BIG.DAT SUB /V"), "        1 file(s) copied");
+  EXPECT_EQ(read("SUB/BIG.DAT"), big);
+  EXPECT_EQ(run("COPY BIG.DAT+BIG.DAT TWICE.DAT /V"), "BIG.DAT\nBIG.DAT\n        1 file(s) copied");
+  EXPECT_EQ(read("TWICE.DAT"), big + big);
+}
+
+TEST_F(CopyTest, AFailedWriteKeepsTheOldTargetAndLeavesNoTemporaryFile) {
+  write("BIG.DAT", std::string(64 * 1024, 'x'));
+  write("OLD.DAT", "old content");
+  // A file size limit makes the host refuse the write part way through.
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &previous);
+  struct rlimit saved {};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  const std::string shown = run("COPY BIG.DAT OLD.DAT");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+
+  EXPECT_EQ(shown, "Insufficient disk space\n        0 file(s) copied");
+  EXPECT_EQ(read("OLD.DAT"), "old content");
+  EXPECT_EQ(hostNames(), (std::vector<std::string>{"BIG.DAT", "OLD.DAT"}));
+  EXPECT_EQ(session.errorlevel, 1);
+}
+
+TEST_F(CopyTest, ARunThatStopsReportsWhatWasCopied) {
+  write("A.TXT", "a");
+  write("B.TXT", "b");
+  files.makeDirectory("SUB");
+  write("SUB/B.TXT", "locked");
+  files.setAttributes(host("SUB/B.TXT"), attr::kReadOnly);
+  EXPECT_EQ(run("COPY *.TXT SUB"), "A.TXT\nAccess denied\n        1 file(s) copied");
+  EXPECT_EQ(read("SUB/A.TXT"), "a");
+  EXPECT_EQ(read("SUB/B.TXT"), "locked");
+}
+
+TEST_F(CopyTest, ALinkAsTargetIsWrittenThrough) {
+  write("REAL.TXT", "old");
+  write("A.TXT", "new");
+  fs::create_symlink("REAL.TXT", host("LINK.TXT"));
+  EXPECT_EQ(run("COPY A.TXT LINK.TXT"), "        1 file(s) copied");
+  EXPECT_EQ(read("REAL.TXT"), "new");
+  EXPECT_TRUE(fs::is_symlink(host("LINK.TXT")));
+}
+
+TEST_F(CopyTest, TemporaryAndLabelFilesNeverShowInDos) {
+  write("A.TXT", "a");
+  setVolumeLabel(files, 'C', "work disk");
+  EXPECT_EQ(run("DIR /B /A"), "A.TXT");
+  files.makeDirectory("SUB");
+  EXPECT_EQ(run("COPY *.* SUB"), "A.TXT\n        1 file(s) copied");
+  EXPECT_EQ(hostNames("SUB"), std::vector<std::string>{"A.TXT"});
+}
+
+}  // namespace
+}  // namespace vex::dos
