@@ -1,5 +1,7 @@
 #include "dos/builtins/command_table.h"
 
+#include "dos/builtins/system_commands.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -61,6 +63,7 @@ bool checkWordCount(DosSession& session, const CommandArgs& args, std::size_t ma
 CommandTable makeCommandTable() {
   CommandTable table;
   registerCoreCommands(table);
+  registerSystemCommands(table);
   return table;
 }
 
