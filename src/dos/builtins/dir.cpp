@@ -411,9 +411,18 @@ int cmdDir(DosSession& session, const CommandArgs& args) {
     DirRun run(session, options);
     return run.run(where, where.match);
   } catch (const DosError& e) {
-    session.err(std::string(e.code() == DosErrc::kInvalidDrive ? "Invalid drive specification"
-                                                               : "File not found") +
-                "\r\n");
+    switch (e.code()) {
+      case DosErrc::kInvalidDrive:
+        session.err("Invalid drive specification\r\n");
+        break;
+      case DosErrc::kFileNotFound:
+      case DosErrc::kPathNotFound:
+        session.err("File not found\r\n");
+        break;
+      default:  // a full disk under a redirected listing, ...
+        session.err(std::string(e.what()) + "\r\n");
+        break;
+    }
     return 1;
   }
 }
