@@ -217,13 +217,22 @@ TEST_F(BatchTest, HandoffBatchRunsTheCommandPausesAndStartsTheLauncher) {
 
 TEST_F(BatchTest, HandoffBatchCallsACommandBatchAndComesBack) {
   write("VEX3/VEX.BAT", "@echo off\r\necho launcher\r\n");
-  write("COPY.BAT", "echo copy-bat %1\r\n");
+  // MOVE is a program file in DOS, so a MOVE.BAT in the current folder runs instead.
+  write("MOVE.BAT", "echo move-bat %1\r\n");
   write("VEX3/END_do.bat",
-        "if exist COPY.exe goto ex\r\nif exist COPY.com goto ex\r\nif exist COPY.bat goto bt\r\n"
-        ":ex\r\nCOPY A B:\r\nGOTO en\r\n:bt\r\ncall COPY A B:\r\n:en\r\nc:\\vex3\\vex.bat\r\n");
+        "if exist MOVE.exe goto ex\r\nif exist MOVE.com goto ex\r\nif exist MOVE.bat goto bt\r\n"
+        ":ex\r\nMOVE A B:\r\nGOTO en\r\n:bt\r\ncall MOVE A B:\r\n:en\r\nc:\\vex3\\vex.bat\r\n");
   interpreter.runLine("ECHO OFF");
   interpreter.runLine("C:\\VEX3\\END_DO");
-  EXPECT_EQ(screenText(), "copy-bat A\nlauncher");
+  EXPECT_EQ(screenText(), "move-bat A\nlauncher");
+}
+
+TEST_F(BatchTest, InternalCopyComesBeforeACopyBatchAsInDos) {
+  write("COPY.BAT", "echo copy-bat %1\r\n");
+  write("A.TXT", "a");
+  interpreter.runLine("ECHO OFF");
+  interpreter.runLine("COPY A.TXT B.TXT");
+  EXPECT_EQ(screenText(), "        1 file(s) copied");
 }
 
 TEST_F(BatchTest, LauncherCycleRunsInConstantDepth) {

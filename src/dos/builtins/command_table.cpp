@@ -1,5 +1,6 @@
 #include "dos/builtins/command_table.h"
 
+#include "dos/builtins/file_commands.h"
 #include "dos/builtins/system_commands.h"
 
 #include <algorithm>
@@ -63,6 +64,7 @@ bool checkWordCount(DosSession& session, const CommandArgs& args, std::size_t ma
 CommandTable makeCommandTable() {
   CommandTable table;
   registerCoreCommands(table);
+  registerFileCommands(table);
   registerSystemCommands(table);
   return table;
 }

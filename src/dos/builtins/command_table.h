@@ -51,6 +51,9 @@ inline constexpr unsigned kNone = 0;
 inline constexpr unsigned kSetsErrorlevel = 1;  // the exit code becomes the errorlevel
 inline constexpr unsigned kBatchOnly = 2;       // does nothing outside a batch file
 inline constexpr unsigned kRawHelp = 4;         // "/?" is help only as the whole argument
+// A program file in DOS, not part of COMMAND: a .COM, .EXE or .BAT of the same name in the
+// current folder runs instead, as the hand-off batch's "if exist" tests expect.
+inline constexpr unsigned kExternal = 8;
 }  // namespace flags
 
 struct CommandRow {

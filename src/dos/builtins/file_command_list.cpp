@@ -68,13 +68,13 @@ constexpr std::string_view kTypeHelp =
     "Displays the contents of a text file.\r\n\r\nTYPE [drive:][path]filename\r\n";
 
 constexpr CommandRow kFileRows[] = {
-    {"ATTRIB", cmdAttrib, kSetsErrorlevel, kAttribHelp},
+    {"ATTRIB", cmdAttrib, kSetsErrorlevel | kExternal, kAttribHelp},
     {"COPY", cmdCopy, kSetsErrorlevel, kCopyHelp},
     {"DEL", cmdDel, kSetsErrorlevel, kDelHelp},
-    {"DELTREE", cmdDeltree, kSetsErrorlevel, kDeltreeHelp},
+    {"DELTREE", cmdDeltree, kSetsErrorlevel | kExternal, kDeltreeHelp},
     {"DIR", cmdDir, kSetsErrorlevel, kDirHelp},
     {"ERASE", cmdDel, kSetsErrorlevel, kDelHelp},
-    {"MOVE", cmdMove, kSetsErrorlevel, kMoveHelp},
+    {"MOVE", cmdMove, kSetsErrorlevel | kExternal, kMoveHelp},
     {"REN", cmdRename, kSetsErrorlevel, kRenameHelp},
     {"RENAME", cmdRename, kSetsErrorlevel, kRenameHelp},
     {"TYPE", cmdType, kSetsErrorlevel, kTypeHelp},

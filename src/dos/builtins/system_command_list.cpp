@@ -73,16 +73,16 @@ constexpr std::string_view kUndeleteHelp =
 
 constexpr CommandRow kSystemRows[] = {
     {"COMMAND", cmdCommand, kSetsErrorlevel | kRawHelp, kCommandHelp},
-    {"DISKCOPY", cmdDiskcopy, kSetsErrorlevel, kDiskcopyHelp},
-    {"FC", cmdFc, kSetsErrorlevel, kFcHelp},
-    {"FDISK", cmdFdisk, kSetsErrorlevel, kFdiskHelp},
-    {"FORMAT", cmdFormat, kSetsErrorlevel, kFormatHelp},
-    {"LABEL", cmdLabel, kSetsErrorlevel, kLabelHelp},
-    {"MEM", cmdMem, kSetsErrorlevel, kMemHelp},
-    {"PRINT", cmdPrint, kSetsErrorlevel, kPrintHelp},
-    {"SORT", cmdSort, kSetsErrorlevel, kSortHelp},
-    {"SYS", cmdSys, kSetsErrorlevel, kSysHelp},
-    {"UNDELETE", cmdUndelete, kSetsErrorlevel, kUndeleteHelp},
+    {"DISKCOPY", cmdDiskcopy, kSetsErrorlevel | kExternal, kDiskcopyHelp},
+    {"FC", cmdFc, kSetsErrorlevel | kExternal, kFcHelp},
+    {"FDISK", cmdFdisk, kSetsErrorlevel | kExternal, kFdiskHelp},
+    {"FORMAT", cmdFormat, kSetsErrorlevel | kExternal, kFormatHelp},
+    {"LABEL", cmdLabel, kSetsErrorlevel | kExternal, kLabelHelp},
+    {"MEM", cmdMem, kSetsErrorlevel | kExternal, kMemHelp},
+    {"PRINT", cmdPrint, kSetsErrorlevel | kExternal, kPrintHelp},
+    {"SORT", cmdSort, kSetsErrorlevel | kExternal, kSortHelp},
+    {"SYS", cmdSys, kSetsErrorlevel | kExternal, kSysHelp},
+    {"UNDELETE", cmdUndelete, kSetsErrorlevel | kExternal, kUndeleteHelp},
 };
 
 }  // namespace

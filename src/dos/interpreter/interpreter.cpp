@@ -134,6 +134,10 @@ void Interpreter::execute(const CommandLine& command, BatchMode mode) {
       }
     }
   }
+  if (row != nullptr && (row->flags & builtins::flags::kExternal) != 0 &&
+      lastPartStart(word) == 0 && findProgram(word, /*currentFolderOnly=*/true)) {
+    row = nullptr;  // the program file in the current folder comes first
+  }
   if (row != nullptr) {
     const builtins::CommandRow chosen = *row;  // a handler may change the table
     DosSession::Redirection redirection(session_);
@@ -194,7 +198,8 @@ void Interpreter::runInternal(const builtins::CommandRow& row, std::string_view 
   }
 }
 
-std::optional<Interpreter::FoundProgram> Interpreter::findProgram(std::string_view word) const {
+std::optional<Interpreter::FoundProgram> Interpreter::findProgram(std::string_view word,
+                                                                 bool currentFolderOnly) const {
   if (unusableName(word) || hasWildcards(word)) return std::nullopt;
   const std::size_t partStart = lastPartStart(word);
   const std::string_view name = word.substr(partStart);
@@ -222,7 +227,8 @@ std::optional<Interpreter::FoundProgram> Interpreter::findProgram(std::string_vi
     folders.emplace_back(word.substr(0, partStart));
   } else {
     folders.emplace_back();
-    const std::string path = session_.environment.get("PATH").value_or("");
+    const std::string path =
+        currentFolderOnly ? std::string() : session_.environment.get("PATH").value_or("");
     std::size_t start = 0;
     while (start <= path.size()) {
       std::size_t end = path.find(';', start);

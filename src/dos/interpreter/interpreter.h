@@ -69,7 +69,8 @@ class Interpreter final : private builtins::CommandHost {
   void runInternal(const builtins::CommandRow& row, std::string_view raw);
   // A program file for a command word: its folder, or the current folder and then each
   // PATH folder, trying .COM, .EXE and .BAT unless the word names its extension.
-  std::optional<FoundProgram> findProgram(std::string_view word) const;
+  std::optional<FoundProgram> findProgram(std::string_view word,
+                                          bool currentFolderOnly = false) const;
   void runExternal(const CommandLine& command, BatchMode mode);
   void startBatch(BatchContext context, BatchMode mode);
   // Runs the top batch files until the stack is back to `base` contexts.
