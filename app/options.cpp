@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "core/shell.h"
+
 namespace vex::app {
 
 const char* usageText() {
@@ -16,6 +18,7 @@ const char* usageText() {
          "  --keys SCRIPT          headless: the keys to type (see below)\n"
          "  --keys-file FILE       headless: read the key script from FILE\n"
          "  --dump text|attr|both  headless: what the final screen dump shows (default text)\n"
+         "  --dump png:FILE        headless: write the final screen to FILE as a PNG picture\n"
          "  --clock YYYY-MM-DDTHH:MM:SS\n"
          "                         fix the date and time the programs see\n"
          "  --help                 display this help and exit\n"
@@ -27,7 +30,16 @@ const char* usageText() {
          "{Idle N} is N keyboard polls that find no key; {Snap} dumps the screen.\n"
          "\n"
          "Exit status: the shell's own (0 after VEXIT or a hand-off, 255 after an error\n"
-         "stop), 2 for a usage error, 3 when a headless key script is used up.\n";
+         "stop), 2 for a usage error, 3 when a headless key script is used up.\n"
+         "\n"
+         "The manual page vex(1) tells more.\n";
+}
+
+std::string versionText() {
+  return std::string("vex (VEX) ") + core::kVersionText +
+         "\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string* error) {
@@ -66,15 +78,18 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string* error) {
       if (!takeValue()) return fail("option --keys-file needs a file name");
       o.keysFile = value;
     } else if (arg == "--dump") {
-      if (!takeValue()) return fail("option --dump needs text, attr or both");
-      if (value == "text") {
+      if (!takeValue()) return fail("option --dump needs text, attr, both or png:FILE");
+      if (value.rfind("png:", 0) == 0) {
+        if (value.size() == 4) return fail("option --dump png:FILE needs a file name");
+        o.pngFile = value.substr(4);
+      } else if (value == "text") {
         o.dump = DumpKind::kText;
       } else if (value == "attr") {
         o.dump = DumpKind::kAttr;
       } else if (value == "both") {
         o.dump = DumpKind::kBoth;
       } else {
-        return fail("option --dump takes text, attr or both, not '" + value + "'");
+        return fail("option --dump takes text, attr, both or png:FILE, not '" + value + "'");
       }
     } else if (arg == "--clock") {
       if (!takeValue()) return fail("option --clock needs YYYY-MM-DDTHH:MM:SS");
@@ -96,6 +111,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string* error) {
   if (!o.headless && (o.keys || o.keysFile)) {
     return fail("--keys and --keys-file need --headless");
   }
+  if (!o.headless && o.pngFile) return fail("--dump png:FILE needs --headless");
   return o;
 }
 

@@ -20,6 +20,7 @@ struct Options {
   std::optional<std::string> keys;      // the script text
   std::optional<std::string> keysFile;  // a file holding the script
   DumpKind dump = DumpKind::kText;
+  std::optional<std::string> pngFile;  // --dump png:FILE: the final screen as a picture
   std::optional<machine::ClockTime> clock;
   std::vector<std::pair<char, std::string>> drives;
 };
@@ -28,5 +29,7 @@ struct Options {
 std::optional<Options> parseOptions(int argc, char** argv, std::string* error);
 
 const char* usageText();
+// GNU form: "vex (VEX) VERSION", then a short licence line.
+std::string versionText();
 
 }  // namespace vex::app

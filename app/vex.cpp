@@ -22,6 +22,7 @@
 #include "dos/interpreter/interpreter.h"
 #include "dos/session.h"
 #include "options.h"
+#include "png_dump.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("vex %s\n", VEX_VERSION);
+    std::fputs(app::versionText().c_str(), stdout);
     return 0;
   }
   if (!options.headless && !(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
@@ -81,6 +82,11 @@ int main(int argc, char** argv) {
   }
   machine::KeyScript script = machine::parseKeyScript(scriptText);
   if (!script.error.empty()) return usageError(script.error);
+  std::optional<app::ConsoleFont> font;
+  if (options.pngFile) {
+    font = app::ConsoleFont::load(app::consoleFontPath(), &error);
+    if (!font) return usageError(error);
+  }
 
   dos::FileSystem files;
   bool haveC = false;
@@ -166,6 +172,8 @@ int main(int argc, char** argv) {
   }
   if (terminal) {
     terminal->restore();
+  } else if (font) {
+    if (!app::writeScreenPng(screen, *font, *options.pngFile, &error)) return usageError(error);
   } else {
     std::fputs(app::dumpScreen(screen, options.dump).c_str(), stdout);
   }
