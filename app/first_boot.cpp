@@ -1,5 +1,7 @@
 #include "first_boot.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <vector>
 
@@ -14,7 +16,9 @@ const char* const kLauncherText =
     "@ECHO OFF\r\n"
     "CALL C:\\VEX3\\SETPATH.BAT\r\n"
     "C:\\VEX3\\VEX30.EXE\r\n"
-    "IF EXIST C:\\VEX3\\END_DO.BAT C:\\VEX3\\END_DO.BAT\r\n";
+    "IF ERRORLEVEL 1 GOTO END\r\n"
+    "IF EXIST C:\\VEX3\\END_DO.BAT C:\\VEX3\\END_DO.BAT\r\n"
+    ":END\r\n";
 
 const char* const kSetupDat =
     "0\r\n"
@@ -39,6 +43,19 @@ bool exists(dos::FileSystem& files, const std::string& dosName) {
 }
 
 }  // namespace
+
+std::optional<std::pair<std::uint64_t, std::int64_t>> handoffBatchStamp(dos::FileSystem& files) {
+  try {
+    auto host = files.find(files.absolute("C:\\VEX3\\END_DO.BAT"));
+    struct stat st {};
+    if (!host || ::stat(host->c_str(), &st) != 0) return std::nullopt;
+    return std::make_pair(static_cast<std::uint64_t>(st.st_ino),
+                          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                              st.st_mtim.tv_nsec);
+  } catch (const dos::DosError&) {
+    return std::nullopt;
+  }
+}
 
 void installShellFolder(dos::FileSystem& files, const std::string& loginName) {
   if (!exists(files, "C:\\VEX3")) {

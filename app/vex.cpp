@@ -146,8 +146,9 @@ int main(int argc, char** argv) {
   dos::registerCommandProgram(session.programs);
   int shellCode = 0;
   session.programs.add(app::kShellProgramName, [&](dos::DosSession& dosSession, std::string_view) {
-    // A batch left by an earlier run is never run again: only this run's hand-off counts.
-    core::removeHandoffBatch(files);
+    // The launcher runs END_do.bat only when this run of the shell wrote it (errorlevel 0):
+    // a batch left by an earlier run stays on disk but is never run again.
+    const auto before = app::handoffBatchStamp(files);
     console::Console con(console::ConsoleDevices{
         screen, *keyboard, clock, random, files,
         [&dosSession](std::string_view line) {
@@ -155,7 +156,8 @@ int main(int argc, char** argv) {
           child.runLine(line);
         }});
     shellCode = core::runShell(con);
-    return shellCode;
+    const auto after = app::handoffBatchStamp(files);
+    return after && after != before ? 0 : 1;
   });
 
   int code = 0;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,36 @@ TEST_F(Options, VexitEndsWithZero) {
   Result r = run("--headless " + drive() + " --keys 'vexit{Enter}'");
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("Thanks for choosing Tarnwick!"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Options, ABatchLeftByAnEarlierRunIsNeverRunAgain) {
+  ASSERT_EQ(run("--headless " + drive()).code, 3);  // first boot
+  {
+    std::ofstream batch(dir_ / "VEX3" / "END_do.bat", std::ios::binary);
+    batch << "ECHO STALE>C:\\STALE.TXT\r\nc:\\vex3\\vex.bat\r\n";
+  }
+  // Ctrl-C at a line input ends the shell with *Break* and exit code 0, writing no batch.
+  Result r = run("--headless " + drive() + " --keys 'vsetup{Enter}{Ctrl-C}x'");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("*Break*"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "STALE.TXT"));
+  EXPECT_TRUE(fs::exists(dir_ / "VEX3" / "END_do.bat"));  // left on disk, as written
+
+  // The error stop (a missing SETUP.DAT) does not run it either.
+  fs::rename(dir_ / "VEX3" / "SETUP.DAT", dir_ / "SETUP.KEEP");
+  r = run("--headless " + drive() + " --keys 'x'");
+  EXPECT_EQ(r.code, 255) << r.out;
+  EXPECT_FALSE(fs::exists(dir_ / "STALE.TXT"));
+  fs::rename(dir_ / "SETUP.KEEP", dir_ / "VEX3" / "SETUP.DAT");
+
+  // A hand-off of this run replaces the batch and runs it.
+  r = run("--headless " + drive() + " --keys 'echo fresh>c:\\fresh.txt{Enter}'");
+  EXPECT_TRUE(fs::exists(dir_ / "FRESH.TXT") || fs::exists(dir_ / "fresh.txt")) << r.out;
+  EXPECT_FALSE(fs::exists(dir_ / "STALE.TXT"));
 }
 
 }  // namespace

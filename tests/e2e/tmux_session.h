@@ -184,8 +184,14 @@ class TmuxSession {
   // The command's exit status once it has ended; -1 before.
   int exitStatus() {
     if (format("#{pane_dead}") != "1") return -1;
-    const std::string status = format("#{pane_dead_status}");
-    return status.empty() ? -1 : std::atoi(status.c_str());
+    // tmux marks the pane dead a moment before it records the status.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+      const std::string status = format("#{pane_dead_status}");
+      if (!status.empty()) return std::atoi(status.c_str());
+      if (std::chrono::steady_clock::now() >= deadline) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
 
   struct Cursor {

@@ -29,7 +29,9 @@ TEST(TmuxSession, WindowIs80By25) {
 }
 
 TEST(TmuxSession, ArgumentsReachTheCommandUnparsed) {
-  TmuxSession session({"/usr/bin/printf", "[%s]", "two words", "$HOME", "semi;colon"});
+  // The shell only prints its arguments and stays, so the text cannot race the pane's end.
+  TmuxSession session({"/bin/sh", "-c", "printf '[%s]' \"$@\"; sleep 5", "sh", "two words",
+                       "$HOME", "semi;colon"});
   ASSERT_TRUE(session.started());
   EXPECT_TRUE(session.waitForText("[two words][$HOME][semi;colon]"));
 }
@@ -37,7 +39,7 @@ TEST(TmuxSession, ArgumentsReachTheCommandUnparsed) {
 TEST(TmuxSession, EnvironmentAndExitStatus) {
   TmuxSession::Options options;
   options.env = {{"VEX_E2E_VALUE", "forty two"}};
-  TmuxSession session({"/bin/sh", "-c", "echo \"[$VEX_E2E_VALUE] [$TERM]\"; exit 7"}, options);
+  TmuxSession session({"/bin/sh", "-c", "echo \"[$VEX_E2E_VALUE] [$TERM]\"; sleep 0.5; exit 7"}, options);
   ASSERT_TRUE(session.started());
   EXPECT_TRUE(session.waitForExit());
   EXPECT_EQ(session.exitStatus(), 7);
