@@ -1,0 +1,137 @@
+// DOS path resolution: whatever DOS name is asked for, from whatever current folder, no host
+// path that the file system gives back lies outside the drive's folder. The drive holds
+// links that leave it (to a folder, a file, nothing, up through ..), links that stay in it,
+// and a loop.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "dos/dos_error.h"
+#include "dos/file_system.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vex::dos::DosError;
+using vex::dos::FileSystem;
+
+[[noreturn]] void fail(const char* what, const std::string& name, const fs::path& host) {
+  std::fprintf(stderr, "%s: DOS name \"%s\" gave %s\n", what, name.c_str(), host.c_str());
+  std::abort();
+}
+
+void link(const fs::path& target, const fs::path& at) {
+  if (::symlink(target.c_str(), at.c_str()) != 0) std::abort();
+}
+
+struct Fixture {
+  Fixture() {
+    std::string templ = (fs::temp_directory_path() / "vex-fuzz-paths-XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr) std::abort();
+    base = fs::canonical(templ);
+    const fs::path outside = base / "outside";
+    drive = base / "C";
+    fs::create_directories(outside / "deeper");
+    std::ofstream(outside / "secret.txt") << "secret";
+    fs::create_directories(drive / "SUB" / "DEEP");
+    fs::create_directories(drive / "Mixed Case");
+    std::ofstream(drive / "SUB" / "FILE.TXT") << "file";
+    std::ofstream(drive / "ROOT.BAT") << "@ECHO OFF";
+    link("../outside", drive / "OUT");
+    link(outside, drive / "ABS");
+    link("../outside/secret.txt", drive / "FILELINK");
+    link("../outside/missing.txt", drive / "DANGLE");
+    link("SUB/missing.txt", drive / "DANGLEIN");
+    link("SUB", drive / "INSIDE");
+    link("SUB/FILE.TXT", drive / "INFILE");
+    link("../..", drive / "SUB" / "UP");
+    link("../../outside", drive / "SUB" / "UP2");
+    link("SUB/UP2", drive / "CHAIN");
+    link(".", drive / "SUB" / "SELF");
+    link("LOOP", drive / "LOOP");
+    link("../C/SUB/../../outside/deeper", drive / "SUB" / "DEEP" / "BACK");
+  }
+  ~Fixture() {
+    std::error_code ec;
+    fs::remove_all(base, ec);
+  }
+  fs::path base;
+  fs::path drive;
+};
+
+const Fixture& fixture() {
+  static const Fixture f;
+  return f;
+}
+
+bool within(const fs::path& root, const fs::path& path) {
+  auto p = path.begin();
+  for (const auto& part : root) {
+    if (p == path.end() || *p != part) return false;
+    ++p;
+  }
+  return true;
+}
+
+// Where the host path really leads, links followed as far as they exist.
+void checkInside(const char* what, const std::string& name, const fs::path& host) {
+  std::error_code ec;
+  const fs::path real = fs::weakly_canonical(host, ec);
+  if (ec) fail("unresolvable host path", name, host);
+  if (!within(fixture().drive, real)) fail(what, name, real);
+}
+
+template <typename F>
+void attempt(F&& f) {
+  try {
+    f();
+  } catch (const DosError&) {
+  }
+}
+
+void probe(FileSystem& files, const std::string& name) {
+  attempt([&] {
+    const vex::dos::DosPath path = files.absolute(name);
+    attempt([&] {
+      if (auto host = files.find(path)) checkInside("find", name, *host);
+    });
+    attempt([&] { checkInside("hostPathForCreate", name, files.hostPathForCreate(path)); });
+  });
+  attempt([&] { checkInside("existingFile", name, files.existingFile(name)); });
+  attempt([&] {
+    for (const auto& entry : files.list(name, true)) checkInside("list", name, entry.host);
+  });
+  attempt([&] {
+    for (const auto& entry : files.deletedFiles(name)) {
+      checkInside("deletedFiles", name, files.hostRoot(entry.drive) / entry.folder);
+    }
+  });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  FileSystem files;
+  files.mount('C', fixture().drive);
+  files.setCurrentDrive('C');
+  // A few moves of the current folder, each followed by lookups from there.
+  for (int i = 0; i < 4 && in.remaining_bytes() > 0; ++i) {
+    const std::string folder = in.ConsumeRandomLengthString(64);
+    attempt([&] { files.changeDirectory(folder); });
+    attempt([&] {
+      const auto here = files.find(files.absolute(""));
+      if (!here) fail("the current folder is not found", folder, fixture().drive);
+      checkInside("current folder", folder, *here);
+    });
+    probe(files, in.ConsumeRandomLengthString(64));
+  }
+  return 0;
+}
