@@ -28,7 +28,7 @@ class InTerminal : public ::testing::Test {
     std::string script = "\"" + std::string(VEX_BINARY) + "\" --drive C=\"" +
                          (dir_ / "C").string() + "\"; echo \"exit=$?\" > \"" +
                          (dir_ / "after").string() + "\"; stty -a >> \"" +
-                         (dir_ / "after").string() + "\"";
+                         (dir_ / "after").string() + "\"; printf 'RESTORED\\n'; sleep 10";
     return {"/bin/sh", "-c", script};
   }
   std::string after() const {
@@ -37,12 +37,24 @@ class InTerminal : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  void expectRestored(TmuxSession& t, const std::string& exitLine) {
-    ASSERT_TRUE(t.waitForExit(std::chrono::seconds(5)));
+  // After vex: cooked mode, the cursor shown and the colours reset.
+  void expectRestored(TmuxSession& t, const std::string& what, const std::string& exitLine = "") {
+    ASSERT_TRUE(t.waitForText("RESTORED", std::chrono::seconds(5))) << what;
     std::string settings = after();
-    EXPECT_NE(settings.find(exitLine), std::string::npos) << settings;
-    EXPECT_NE(settings.find(" icanon"), std::string::npos) << settings;
-    EXPECT_NE(settings.find(" echo "), std::string::npos) << settings;
+    if (!exitLine.empty()) {
+      EXPECT_NE(settings.find(exitLine), std::string::npos) << settings;
+    }
+    EXPECT_NE(settings.find(" icanon"), std::string::npos) << what << settings;
+    EXPECT_NE(settings.find(" echo "), std::string::npos) << what << settings;
+    EXPECT_TRUE(t.cursor().visible) << what;
+    std::string coloured = t.capture(/*withColours=*/true);
+    std::size_t at = coloured.find("RESTORED");
+    std::size_t rowStart = coloured.rfind('\n', at);
+    std::string before = coloured.substr(rowStart == std::string::npos ? 0 : rowStart + 1,
+                                         at - (rowStart == std::string::npos ? 0 : rowStart + 1));
+    for (const char* colour : {"44m", "97m", "40m", "37m"}) {
+      EXPECT_EQ(before.find(colour), std::string::npos) << what << ": " << before;
+    }
   }
   fs::path dir_;
 };
@@ -61,7 +73,7 @@ TEST_F(InTerminal, HomeScreenWithItsBlueTitleBarThenVexitRestoresTheTerminal) {
   EXPECT_NE(coloured.find("\x1b[97m"), std::string::npos);  // bright white
   t.sendText("vexit");
   t.sendKeys({"Enter"});
-  expectRestored(t, "exit=0");
+  expectRestored(t, "vexit", "exit=0");
   EXPECT_TRUE(t.waitForText("Thanks for choosing Tarnwick!"));
 }
 
@@ -89,19 +101,61 @@ TEST_F(InTerminal, SmallTerminalGetsAMessageAndAResizeRedraws) {
   EXPECT_TRUE(t.waitForText("VEX>_"));
 }
 
-TEST_F(InTerminal, SignalsAtThePromptRestoreTheTerminal) {
-  for (const char* signal : {"TERM", "HUP", "INT"}) {
-    TmuxSession t(command());
-    ASSERT_TRUE(t.waitForText("VEX>_"));
-    std::string kill = "pkill -" + std::string(signal) + " -f -- '--drive C=" +
-                       (dir_ / "C").string() + "$'";
-    ASSERT_EQ(std::system(kill.c_str()), 0) << signal;
-    ASSERT_TRUE(t.waitForExit(std::chrono::seconds(5))) << signal;
-    std::string settings = after();
-    EXPECT_NE(settings.find(" icanon"), std::string::npos) << signal << settings;
-    EXPECT_NE(settings.find(" echo "), std::string::npos) << signal;
-    fs::remove(dir_ / "after");
+// Where the signal comes: the keys that get there and a text that shows it has.
+struct Place {
+  const char* name;
+  const char* keys;
+  const char* shows;
+};
+
+TEST_F(InTerminal, SignalsAnywhereRestoreTheTerminal) {
+  {
+    std::ofstream long30(dir_ / "C" / "LONG.TXT");
+    for (int i = 1; i <= 30; ++i) long30 << "line " << i << "\r\n";
   }
+  const Place places[] = {
+      {"prompt", "", "VEX>_"},
+      {"setup", "vsetup", "8. Back to Prompt"},
+      {"viewer", "type", "Press any key for next page."},
+      {"dos command", "command", "C:\\>"},
+  };
+  for (const Place& place : places) {
+    for (const char* signal : {"TERM", "HUP", "INT"}) {
+      TmuxSession t(command());
+      ASSERT_TRUE(t.waitForText("VEX>_"));
+      if (*place.keys) {
+        t.sendText(place.keys);
+        t.sendKeys({"Enter"});
+        if (std::string(place.name) == "viewer") {
+          ASSERT_TRUE(t.waitForText("File name:"));
+          t.sendText("long.txt");
+          t.sendKeys({"Enter"});
+          ASSERT_TRUE(t.waitForText("Press any key for next page."));
+        }
+      }
+      ASSERT_TRUE(t.waitForText(place.shows)) << place.name;
+      std::string kill = "pkill -" + std::string(signal) + " -f -- '--drive C=" +
+                         (dir_ / "C").string() + "$'";
+      ASSERT_EQ(std::system(kill.c_str()), 0) << place.name << " " << signal;
+      expectRestored(t, std::string(place.name) + " " + signal);
+      fs::remove(dir_ / "after");
+    }
+  }
+}
+
+TEST_F(InTerminal, ResizeBelowTheSizeAndBackRedrawsTheScreen) {
+  TmuxSession t(command());
+  ASSERT_TRUE(t.waitForText("VEX>_"));
+  t.sendText("vsetup");
+  t.sendKeys({"Enter"});
+  ASSERT_TRUE(t.waitForText("8. Back to Prompt"));
+  t.resize(70, 20);
+  ASSERT_TRUE(t.waitForText("80x25"));
+  t.resize(80, 25);
+  ASSERT_TRUE(t.waitForText("8. Back to Prompt"));
+  std::vector<std::string> rows = t.rows();
+  EXPECT_EQ(rows[0].substr(0, 5), "SETUP");
+  EXPECT_EQ(rows[5].substr(0, 18), "4. Command options");
 }
 
 TEST_F(InTerminal, ASecondVexOnTheSameFolderIsRefused) {
