@@ -110,7 +110,11 @@ class TmuxSession {
     }
     // Through sh's exec, so that tmux always gets several words and runs them without
     // parsing: a path with spaces or quotes stays one argument.
-    args.insert(args.end(), {"--", "/bin/sh", "-c", "exec \"$0\" \"$@\""});
+    // The shell stays to write down the exit status: tmux's own record of it is not always
+    // there when the pane has died.
+    statusPath_ = configPath_ + ".status";
+    args.insert(args.end(), {"--", "/bin/sh", "-c",
+                             "\"$0\" \"$@\"; echo $? > '" + statusPath_ + "'"});
     args.insert(args.end(), command.begin(), command.end());
     started_ = runCommand(args).exitCode == 0;
     if (started_) socketPath_ = format("#{socket_path}");
@@ -184,14 +188,12 @@ class TmuxSession {
   // The command's exit status once it has ended; -1 before.
   int exitStatus() {
     if (format("#{pane_dead}") != "1") return -1;
-    // tmux marks the pane dead a moment before it records the status.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    for (;;) {
-      const std::string status = format("#{pane_dead_status}");
-      if (!status.empty()) return std::atoi(status.c_str());
-      if (std::chrono::steady_clock::now() >= deadline) return -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    std::FILE* f = std::fopen(statusPath_.c_str(), "r");
+    if (f == nullptr) return -1;
+    int status = -1;
+    if (std::fscanf(f, "%d", &status) != 1) status = -1;
+    std::fclose(f);
+    return status;
   }
 
   struct Cursor {
@@ -226,6 +228,8 @@ class TmuxSession {
     socketPath_.clear();
     if (!configPath_.empty()) ::unlink(configPath_.c_str());
     configPath_.clear();
+    if (!statusPath_.empty()) ::unlink(statusPath_.c_str());
+    statusPath_.clear();
   }
 
   // Any tmux command on this session's server.
@@ -255,6 +259,7 @@ class TmuxSession {
   std::string socket_;
   std::string socketPath_;
   std::string configPath_;
+  std::string statusPath_;
   bool started_ = false;
 };
 
