@@ -141,11 +141,13 @@ void writeAtomically(const std::filesystem::path& file, std::string_view content
 
 }  // namespace store_io
 
-const AttributeStore::Values& AttributeStore::sidecar(const std::filesystem::path& folder) const {
+std::shared_ptr<const AttributeStore::Values> AttributeStore::sidecar(
+    const std::filesystem::path& folder) const {
+  static const auto kNone = std::make_shared<const Values>();
   const std::filesystem::path file = folder / kSidecarName;
   struct stat st {};
   if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    cache_ = Cache{folder, true, 0, 0, 0, {}};
+    cache_ = Cache{folder, true, 0, 0, 0, kNone};
     return cache_.values;
   }
   const std::int64_t modifiedNs =
@@ -154,7 +156,7 @@ const AttributeStore::Values& AttributeStore::sidecar(const std::filesystem::pat
       cache_.size == static_cast<std::uintmax_t>(st.st_size) && cache_.modifiedNs == modifiedNs) {
     return cache_.values;
   }
-  Values values;
+  auto values = std::make_shared<Values>();
   if (auto content = store_io::readSmallFile(file)) {
     std::string_view rest = *content;
     while (!rest.empty()) {
@@ -166,7 +168,7 @@ const AttributeStore::Values& AttributeStore::sidecar(const std::filesystem::pat
         continue;
       }
       const auto bits = static_cast<std::uint8_t>(hexValue(line[0]) * 16 + hexValue(line[1]));
-      values[store_io::unescape(line.substr(3))] = bits & kStoredBits;
+      (*values)[store_io::unescape(line.substr(3))] = bits & kStoredBits;
     }
   }
   cache_ = Cache{folder,
@@ -199,19 +201,30 @@ void AttributeStore::saveSidecar(const std::filesystem::path& folder, const Valu
   store_io::writeAtomically(file, content);
 }
 
+std::optional<std::uint8_t> AttributeStore::readExtended(const char* host) const {
+  if (mode_ != Mode::kExtendedAttributes) return std::nullopt;
+  char buffer[16];
+  const ssize_t n = ::getxattr(host, kXattrName, buffer, sizeof buffer);
+  if (n <= 0) return std::nullopt;
+  const auto bits = parseHex(std::string_view(buffer, static_cast<std::size_t>(n)));
+  if (!bits) return std::nullopt;
+  return *bits & kStoredBits;
+}
+
 std::optional<std::uint8_t> AttributeStore::read(const std::filesystem::path& host) const {
-  if (mode_ == Mode::kExtendedAttributes) {
-    char buffer[16];
-    const ssize_t n = ::getxattr(host.c_str(), kXattrName, buffer, sizeof buffer);
-    if (n > 0) {
-      if (auto bits = parseHex(std::string_view(buffer, static_cast<std::size_t>(n)))) {
-        return *bits & kStoredBits;
-      }
-    }
-  }
-  const Values& values = sidecar(host.parent_path());
-  const auto it = values.find(host.filename().string());
-  if (it == values.end()) return std::nullopt;
+  if (auto bits = readExtended(host.c_str())) return bits;
+  const auto values = sidecar(host.parent_path());
+  const auto it = values->find(host.filename().string());
+  if (it == values->end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::uint8_t> AttributeStore::FolderReader::read(const char* host,
+                                                               std::string_view name) {
+  if (auto bits = store_.readExtended(host)) return bits;
+  if (!sidecar_) sidecar_ = store_.sidecar(folder_);
+  const auto it = sidecar_->find(name);
+  if (it == sidecar_->end()) return std::nullopt;
   return it->second;
 }
 
@@ -226,16 +239,16 @@ void AttributeStore::write(const std::filesystem::path& host, std::uint8_t attri
     }
     if (!unsupported(errno)) throw DosError(hostError(errno));
   }
-  Values values = sidecar(host.parent_path());
+  Values values = *sidecar(host.parent_path());
   values[host.filename().string()] = bits;
   saveSidecar(host.parent_path(), values);
 }
 
 void AttributeStore::forget(const std::filesystem::path& host) noexcept {
   try {
-    const Values& current = sidecar(host.parent_path());
-    if (current.find(host.filename().string()) == current.end()) return;
-    Values values = current;
+    const auto current = sidecar(host.parent_path());
+    if (current->find(host.filename().string()) == current->end()) return;
+    Values values = *current;
     values.erase(host.filename().string());
     saveSidecar(host.parent_path(), values);
   } catch (...) {

@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vex::dos {
 
@@ -34,8 +37,28 @@ class AttributeStore {
   void forget(const std::filesystem::path& host) noexcept;
 
  private:
-  using Values = std::map<std::string, std::uint8_t>;
-  const Values& sidecar(const std::filesystem::path& folder) const;
+  using Values = std::map<std::string, std::uint8_t, std::less<>>;
+
+ public:
+  // Reads the stored bits of many entries of one folder, as read does, looking at the
+  // folder's sidecar once: on the first entry without an extended attribute.
+  class FolderReader {
+   public:
+    FolderReader(const AttributeStore& store, std::filesystem::path folder)
+        : store_(store), folder_(std::move(folder)) {}
+    // host is the entry's full host path, name its name in the folder.
+    std::optional<std::uint8_t> read(const char* host, std::string_view name);
+
+   private:
+    const AttributeStore& store_;
+    std::filesystem::path folder_;
+    std::shared_ptr<const Values> sidecar_;
+  };
+
+ private:
+  // The stored bits of an entry in its extended attribute; nullopt when none are.
+  std::optional<std::uint8_t> readExtended(const char* host) const;
+  std::shared_ptr<const Values> sidecar(const std::filesystem::path& folder) const;
   void saveSidecar(const std::filesystem::path& folder, const Values& values);
 
   Mode mode_;
@@ -46,7 +69,7 @@ class AttributeStore {
     std::uintmax_t inode = 0;
     std::uintmax_t size = 0;
     std::int64_t modifiedNs = 0;
-    Values values;
+    std::shared_ptr<const Values> values;
   };
   mutable Cache cache_;
 };

@@ -2,11 +2,14 @@
 // directory operations, listings, attributes and deletion into the undelete store.
 #include "dos/file_system.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -83,18 +86,64 @@ std::vector<std::string> splitFolder(std::string_view folder) {
   return parts;
 }
 
+// The names in a host folder, read without building a path for each.
+class FolderNames {
+ public:
+  explicit FolderNames(const fs::path& folder) : dir_(::opendir(folder.c_str())) {
+    if (!dir_) error_ = errno;
+  }
+  ~FolderNames() {
+    if (dir_) ::closedir(dir_);
+  }
+  FolderNames(const FolderNames&) = delete;
+  FolderNames& operator=(const FolderNames&) = delete;
+
+  // The next name, . and .. skipped; nullptr at the end or on a failure (error() says).
+  const char* next() {
+    if (!dir_) return nullptr;
+    for (;;) {
+      errno = 0;
+      const dirent* d = ::readdir(dir_);
+      if (!d) {
+        error_ = errno;
+        return nullptr;
+      }
+      if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) return d->d_name;
+    }
+  }
+  int error() const { return error_; }
+  int fd() const { return ::dirfd(dir_); }
+
+ private:
+  DIR* dir_;
+  int error_ = 0;
+};
+
 // The host name in folder that a DOS name part means: the exact spelling if present,
 // else the first in sorted order of those equal ignoring case.
 std::optional<std::string> matchName(const fs::path& folder, std::string_view part) {
   std::optional<std::string> best;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (!visibleName(name) || !equalsIgnoreCase(name, part)) continue;
-    if (name == part) return name;
-    if (!best || name < *best) best = std::move(name);
+  FolderNames names(folder);
+  while (const char* entry = names.next()) {
+    const std::string_view name(entry);
+    if (!equalsIgnoreCase(name, part) || !visibleName(name)) continue;
+    if (name == part) return std::string(name);
+    if (!best || name < *best) best = std::string(name);
   }
   return best;
+}
+
+// DOS attributes from an entry's status (links followed) and the bits stored for it.
+std::uint8_t attributeBits(const struct stat& st, std::optional<std::uint8_t> stored) {
+  const bool directory = S_ISDIR(st.st_mode);
+  std::uint8_t bits = directory ? attr::kDirectory : 0;
+  if (!directory && (st.st_mode & S_IWUSR) == 0) bits |= attr::kReadOnly;
+  if (stored) {
+    bits |= *stored;
+  } else if (!directory) {
+    bits |= attr::kArchive;  // DOS sets archive on every write
+  }
+  return bits;
 }
 
 enum class Kind { kFile, kDirectory, kOutside, kBroken };
@@ -241,7 +290,20 @@ bool validDosName(std::string_view name) {
   for (char c : name) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) return false;
-    if (std::string_view("<>|\":*?\\/").find(c) != std::string_view::npos) return false;
+    switch (c) {
+      case '<':
+      case '>':
+      case '|':
+      case '"':
+      case ':':
+      case '*':
+      case '?':
+      case '\\':
+      case '/':
+        return false;
+      default:
+        break;
+    }
   }
   return true;
 }
@@ -417,15 +479,70 @@ std::vector<DirEntry> FileSystem::list(std::string_view pattern, bool includeHid
     }
   }
 
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  // One lstat and one attribute read per entry. Only links take the long way, which keeps
+  // a link whose target leaves the drive out.
+  FolderNames names(folder);
+  AttributeStore::FolderReader stored(attributeStore_, folder);
+  std::string host = folder.native();
+  if (host.empty() || host.back() != '/') host += '/';
+  const std::size_t hostBase = host.size();
+  std::vector<DirEntry> found;
+  while (const char* entry = names.next()) {
+    const std::string_view name(entry);
     if (!visibleName(name) || !wildcardMatch(match, name)) continue;
-    if (auto e = makeEntry(folder / name, name)) result.push_back(std::move(*e));
+    host.resize(hostBase);
+    host.append(name);
+    struct stat st {};
+    if (::fstatat(names.fd(), entry, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISLNK(st.st_mode)) {
+      if (auto e = makeEntry(fs::path(host), std::string(name))) found.push_back(std::move(*e));
+      continue;
+    }
+    const Kind kind = kindOfMode(st.st_mode);
+    if (kind != Kind::kFile && kind != Kind::kDirectory) continue;
+    const std::uint8_t bits = attributeBits(st, stored.read(host.c_str(), name));
+    if (!includeHidden && (bits & (attr::kHidden | attr::kSystem))) continue;
+    DirEntry& e = found.emplace_back();
+    e.name = name;
+    e.host = host;
+    e.directory = kind == Kind::kDirectory;
+    e.size = e.directory ? 0 : static_cast<std::uintmax_t>(st.st_size);
+    e.modified = st.st_mtime;
+    e.attributes = bits;
   }
-  if (ec) throw DosError(hostError(ec.value(), DosErrc::kPathNotFound));
-  std::sort(result.begin(), result.end(),
-            [](const DirEntry& a, const DirEntry& b) { return lessIgnoreCase(a.name, b.name); });
+  if (names.error() != 0) throw DosError(hostError(names.error(), DosErrc::kPathNotFound));
+  // The order of lessIgnoreCase, sorted on upper-cased copies of the names held in one
+  // buffer, so that a comparison is a plain one and a swap moves a few numbers. The first
+  // eight bytes, packed high first, settle most comparisons (a name holds no NUL, so the
+  // padding orders a shorter name first as the full comparison does).
+  struct Key {
+    std::uint64_t prefix;
+    std::size_t offset;
+    std::size_t length;
+    std::size_t index;
+  };
+  std::string keyText;
+  std::vector<Key> keys;
+  keys.reserve(found.size());
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const std::string& name = found[i].name;
+    std::uint64_t prefix = 0;
+    for (std::size_t j = 0; j < 8; ++j) {
+      const auto byte = j < name.size() ? static_cast<unsigned char>(upper(name[j])) : 0u;
+      prefix = (prefix << 8) | byte;
+    }
+    keys.push_back({prefix, keyText.size(), name.size(), i});
+    for (const char c : name) keyText += upper(c);
+  }
+  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const std::string_view ka(keyText.data() + a.offset, a.length);
+    const std::string_view kb(keyText.data() + b.offset, b.length);
+    const int c = ka.compare(kb);
+    return c != 0 ? c < 0 : found[a.index].name < found[b.index].name;
+  });
+  result.reserve(found.size());
+  for (const Key& k : keys) result.push_back(std::move(found[k.index]));
   return result;
 }
 
@@ -543,15 +660,7 @@ int FileSystem::deleteFiles(std::string_view pattern, bool bypassStore) {
 std::uint8_t FileSystem::attributes(const fs::path& host) const {
   struct stat st {};
   if (::stat(host.c_str(), &st) != 0) throw DosError(hostError(errno));
-  const bool directory = S_ISDIR(st.st_mode);
-  std::uint8_t bits = directory ? attr::kDirectory : 0;
-  if (!directory && (st.st_mode & S_IWUSR) == 0) bits |= attr::kReadOnly;
-  if (auto stored = attributeStore_.read(host)) {
-    bits |= *stored;
-  } else if (!directory) {
-    bits |= attr::kArchive;  // DOS sets archive on every write
-  }
-  return bits;
+  return attributeBits(st, attributeStore_.read(host));
 }
 
 void FileSystem::setAttributes(const fs::path& host, std::uint8_t attributes) {

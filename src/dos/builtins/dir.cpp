@@ -53,7 +53,9 @@ class Pager {
   Pager(DosSession& session, bool pause)
       : session_(session), pause_(pause && session.outputIsConsole()) {}
   void line(std::string_view text) {
-    session_.out(std::string(text) + "\r\n");
+    buffer_.assign(text);
+    buffer_ += "\r\n";
+    session_.out(buffer_);
     if (!pause_ || ++lines_ < kLinesPerPage) return;
     lines_ = 0;
     session_.out("Press any key to continue . . .");
@@ -72,6 +74,7 @@ class Pager {
   bool pause_;
   int lines_ = 0;
   std::string folder_;
+  std::string buffer_;  // kept between lines so that a long listing does not allocate each
 };
 
 struct Totals {
@@ -100,19 +103,33 @@ std::string ratioText(std::uintmax_t rounded, std::uintmax_t allocated) {
 }
 
 // The size field after the 12 name columns: 14 wide, right-aligned; "<DIR>" at its start.
-std::string entryLine(const std::string& shownName, const DirEntry& e, const std::string& ratio) {
+std::string entryLine(const std::string& shownName, const DirEntry& e, const std::string& ratio,
+                      DosDateTime& stamps) {
   const NameParts parts = splitName(shownName);
-  std::string line = parts.fits83 && shownName != "." && shownName != ".."
-                         ? padRight(parts.base, 8) + " " + padRight(parts.ext, 3)
-                         : padRight(shownName, 12);
+  std::string line;
+  line.reserve(48 + shownName.size() + ratio.size());
+  if (parts.fits83 && shownName != "." && shownName != "..") {
+    line += parts.base;
+    line.append(8 - parts.base.size(), ' ');
+    line += ' ';
+    line += parts.ext;
+    line.append(3 - parts.ext.size(), ' ');
+  } else {
+    line += padRight(shownName, 12);
+  }
   std::string field = e.directory ? std::string(" <DIR>        ") : padLeft(withCommas(e.size), 14);
   if (line.size() > 12) {
     const std::size_t leading = field.find_first_not_of(' ');
     const std::size_t room = leading == std::string::npos || leading == 0 ? 0 : leading - 1;
     field.erase(0, std::min(room, line.size() - 12));
   }
-  line += field + " " + dosDate(e.modified) + "  " + dosTime(e.modified);
-  if (!ratio.empty()) line += "  " + ratio;
+  line += field;
+  line += ' ';
+  line += stamps.text(e.modified);
+  if (!ratio.empty()) {
+    line += "  ";
+    line += ratio;
+  }
   return line;
 }
 
@@ -297,7 +314,7 @@ class DirRun {
       if (options_.wide) {
         cell(e.directory ? "[" + name + "]" : name);
       } else {
-        pager_.line(entryLine(name, e, ratio));
+        pager_.line(entryLine(name, e, ratio, stamps_));
       }
     };
     for (const DirEntry& e : dots) show(e);
@@ -317,6 +334,7 @@ class DirRun {
   DosSession& session_;
   const DirOptions& options_;
   Pager pager_;
+  DosDateTime stamps_;
   std::size_t matched_ = 0;
 };
 

@@ -18,6 +18,39 @@ std::tm localTime(std::time_t when) {
   return tm;
 }
 
+// Two digits, zero-padded, of a value in 0..99.
+void appendTwoDigits(std::string& out, int value) {
+  out += static_cast<char>('0' + value / 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+void appendDate(std::string& out, const std::tm& tm) {
+  const int month = (tm.tm_mon + 1) % 100;
+  const int day = tm.tm_mday % 100;
+  const int year = tm.tm_year % 100;
+  if (month < 0 || day < 0 || year < 0) {  // before 1900: printed with its sign
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d-%02d-%02d", month, day, year);
+    out += text;
+    return;
+  }
+  appendTwoDigits(out, month);
+  out += '-';
+  appendTwoDigits(out, day);
+  out += '-';
+  appendTwoDigits(out, year);
+}
+
+void appendTime(std::string& out, const std::tm& tm) {
+  int hour = tm.tm_hour % 12;
+  if (hour == 0) hour = 12;
+  out += hour < 10 ? ' ' : static_cast<char>('0' + hour / 10);
+  out += static_cast<char>('0' + hour % 10);
+  out += ':';
+  appendTwoDigits(out, tm.tm_min % 60);
+  out += tm.tm_hour < 12 ? 'a' : 'p';
+}
+
 std::string mapField(std::string_view pattern, std::string_view source) {
   std::string out;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -90,20 +123,27 @@ NameParts splitName(std::string_view name) {
 }
 
 std::string dosDate(std::time_t when) {
-  const std::tm tm = localTime(when);
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d-%02d-%02d", (tm.tm_mon + 1) % 100, tm.tm_mday % 100,
-                tm.tm_year % 100);
+  std::string text;
+  appendDate(text, localTime(when));
   return text;
 }
 
 std::string dosTime(std::time_t when) {
-  const std::tm tm = localTime(when);
-  int hour = tm.tm_hour % 12;
-  if (hour == 0) hour = 12;
-  char text[16];
-  std::snprintf(text, sizeof text, "%2d:%02d%c", hour, tm.tm_min % 60, tm.tm_hour < 12 ? 'a' : 'p');
+  std::string text;
+  appendTime(text, localTime(when));
   return text;
+}
+
+std::string_view DosDateTime::text(std::time_t when) {
+  if (valid_ && when == last_) return text_;
+  const std::tm tm = localTime(when);
+  text_.clear();
+  appendDate(text_, tm);
+  text_ += "  ";
+  appendTime(text_, tm);
+  last_ = when;
+  valid_ = true;
+  return text_;
 }
 
 std::string joinDosPath(std::string_view folder, std::string_view name) {

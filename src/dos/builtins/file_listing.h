@@ -38,6 +38,19 @@ NameParts splitName(std::string_view name);
 std::string dosDate(std::time_t when);
 std::string dosTime(std::time_t when);
 
+// dosDate and dosTime of a time two blanks apart, "12-24-03   6:05p", for one listing:
+// a time is converted again only when it differs from the last one, as the entries of a
+// folder often share theirs.
+class DosDateTime {
+ public:
+  std::string_view text(std::time_t when);
+
+ private:
+  bool valid_ = false;
+  std::time_t last_ = 0;
+  std::string text_;
+};
+
 // A DOS folder path and a name joined: "C:\" + "A.TXT" -> "C:\A.TXT".
 std::string joinDosPath(std::string_view folder, std::string_view name);
 
