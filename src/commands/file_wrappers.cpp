@@ -11,6 +11,7 @@
 #include "commands/file_viewer.h"
 #include "core/dispatcher.h"
 #include "core/home_screen.h"
+#include "dos/host_io.h"
 
 namespace vex::commands {
 
@@ -137,14 +138,16 @@ std::optional<std::string> directoryArgument(std::string_view commandLine) {
 
 void overwriteInPlace(const std::filesystem::path& host) {
   // No O_TRUNC: the zeros must land on the blocks that hold the old content.
-  int fd = ::open(host.c_str(), O_WRONLY | O_CLOEXEC);
+  int fd = dos::host_io::open(host.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return;
     throw hostFailure(errno);
   }
   struct Closer {
     int fd;
-    ~Closer() { ::close(fd); }
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
   } closer{fd};
   struct stat info {};
   if (::fstat(fd, &info) != 0) throw hostFailure(errno);
@@ -154,14 +157,16 @@ void overwriteInPlace(const std::filesystem::path& host) {
   while (offset < info.st_size) {
     const auto chunk =
         static_cast<std::size_t>(std::min<off_t>(info.st_size - offset, zeros.size()));
-    ssize_t written = ::pwrite(fd, zeros.data(), chunk, offset);
+    ssize_t written = dos::host_io::pwrite(fd, zeros.data(), chunk, offset);
     if (written < 0) {
       if (errno == EINTR) continue;
       throw hostFailure(errno);
     }
     offset += written;
   }
-  if (::fsync(fd) != 0) throw hostFailure(errno);
+  if (dos::host_io::fsync(fd) != 0) throw hostFailure(errno);
+  closer.fd = -1;
+  if (dos::host_io::close(fd) != 0) throw hostFailure(errno);
 }
 
 // The wrappers

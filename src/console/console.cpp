@@ -1,10 +1,13 @@
 #include "console/console.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <system_error>
-#include <unistd.h>
+
+#include "dos/host_io.h"
 
 namespace vex::console {
 
@@ -13,6 +16,11 @@ namespace {
 constexpr std::size_t kMaxLineLength = 255;
 
 RuntimeError illegalFunctionCall() { return RuntimeError("Illegal function call"); }
+
+// A failing host call's errno as the shell's message ("Disk full", "Path/File access error").
+RuntimeError hostFailure(int err, dos::DosErrc missing = dos::DosErrc::kFileNotFound) {
+  return RuntimeError(runtimeMessage(dos::DosError(dos::hostError(err, missing))));
+}
 
 std::string readHostFile(const std::string& hostPath) {
   std::ifstream in(hostPath, std::ios::binary);
@@ -231,9 +239,9 @@ void Console::openForOutput(std::string_view name) {
   std::string host = dosCall([&] {
     return d_.files.hostPathForCreate(d_.files.absolute(name)).string();
   });
-  std::ofstream out(host, std::ios::binary | std::ios::trunc);
-  if (!out) throw RuntimeError(access(host.c_str(), F_OK) == 0 ? "Path/File access error"
-                                                               : "Path not found");
+  const int fd = dos::host_io::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw hostFailure(errno, dos::DosErrc::kPathNotFound);
+  if (dos::host_io::close(fd) != 0) throw hostFailure(errno);
   OpenFile f;
   f.hostPath = host;
   f.output = true;
@@ -265,10 +273,13 @@ bool Console::atEndOfFile() const { return !file_ || !file_->reader || file_->re
 
 void Console::writeLine(std::string_view text) {
   if (!file_ || !file_->output) throw RuntimeError("Bad file mode");
-  std::ofstream out(file_->hostPath, std::ios::binary | std::ios::app);
-  out << text << "\r\n";
-  out.flush();
-  if (!out) throw RuntimeError("Disk full");
+  // Each line reaches the file before the next statement runs.
+  const int fd =
+      dos::host_io::open(file_->hostPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) throw hostFailure(errno, dos::DosErrc::kPathNotFound);
+  int err = dos::host_io::writeAll(fd, std::string(text) + "\r\n");
+  if (dos::host_io::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) throw hostFailure(err);
 }
 
 void Console::writeItems(const std::vector<Item>& items) { writeLine(writeForm(items)); }
@@ -280,22 +291,9 @@ void Console::writeFileAtomically(std::string_view name, const std::vector<std::
   std::string host = dosCall([&] {
     return d_.files.hostPathForCreate(d_.files.absolute(name)).string();
   });
-  std::string temp = host + ".vex-new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) throw RuntimeError("Path/File access error");
-    for (const auto& line : lines) out << line << "\r\n";
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(temp.c_str());
-      throw RuntimeError("Disk full");
-    }
-  }
-  if (std::rename(temp.c_str(), host.c_str()) != 0) {
-    std::remove(temp.c_str());
-    throw RuntimeError("Path/File access error");
-  }
+  std::string content;
+  for (const auto& line : lines) content += line + "\r\n";
+  if (const int err = dos::host_io::replaceFile(host, content)) throw hostFailure(err);
 }
 
 // DOS

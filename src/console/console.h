@@ -97,8 +97,8 @@ class Console {
   void writeLine(std::string_view text);
   void writeItems(const std::vector<Item>& items);
   void closeAll();
-  // Writes a whole file at once: to a temporary name in the same folder, then renamed into
-  // place, so a failure never leaves a truncated file.
+  // Writes a whole file at once: to a temporary name in the same folder, flushed to the disk,
+  // then renamed into place, so a failure never leaves a truncated file.
   void writeFileAtomically(std::string_view name, const std::vector<std::string>& lines);
 
   // DOS

@@ -1,7 +1,6 @@
 // The undelete store: files renamed into <root>/.vex-undelete, listed in an index file.
 #include "dos/undelete_store.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,11 +12,13 @@
 
 #include "dos/attribute_store.h"
 #include "dos/file_system.h"
+#include "dos/host_io.h"
 
 namespace vex::dos {
 namespace {
 
 constexpr std::string_view kIndexName = "index";
+constexpr std::string_view kIndexTempName = "index.tmp";
 constexpr std::string_view kIndexHeader = "vex-undelete 1";
 
 bool parseUnsigned(std::string_view text, std::uint64_t& value) {
@@ -122,7 +123,10 @@ void UndeleteStore::writeIndex(const std::vector<UndeleteEntry>& list) const {
                '\t' + std::to_string(e.size) + '\t' + std::to_string(e.attributes) + '\t' +
                store_io::escape(e.folder) + '\t' + store_io::escape(e.name) + '\n';
   }
-  store_io::writeAtomically(folder() / kIndexName, content);
+  if (const int err =
+          host_io::replaceFile(folder() / kIndexName, content, folder() / kIndexTempName)) {
+    throw DosError(hostError(err, DosErrc::kPathNotFound));
+  }
 }
 
 UndeleteEntry UndeleteStore::keep(const std::filesystem::path& host, std::string fromFolder,
@@ -146,11 +150,15 @@ UndeleteEntry UndeleteStore::keep(const std::filesystem::path& host, std::string
   entry.attributes = attributes;
 
   const std::filesystem::path stored = fileOf(id);
+  list.push_back(entry);
+  // The index names the file before it moves: an entry whose file never arrived is not
+  // listed, while a moved file that the index does not name would be lost to UNDELETE.
+  // The oldest entries are dropped only once the file is in, so a failed delete drops none.
+  writeIndex(list);
   // Same file system by construction, except under a mount point inside the drive: EXDEV
   // then refuses the delete rather than copying or losing the file.
-  if (::rename(host.c_str(), stored.c_str()) != 0) throw DosError(hostError(errno));
+  if (host_io::rename(host.c_str(), stored.c_str()) != 0) throw DosError(hostError(errno));
 
-  list.push_back(entry);
   std::uintmax_t total = 0;
   for (const auto& e : list) total += e.size;
   std::vector<UndeleteEntry> dropped;
@@ -159,13 +167,13 @@ UndeleteEntry UndeleteStore::keep(const std::filesystem::path& host, std::string
     dropped.push_back(std::move(list.front()));
     list.erase(list.begin());
   }
+  if (dropped.empty()) return entry;
   try {
     writeIndex(list);
-  } catch (...) {
-    ::rename(stored.c_str(), host.c_str());
-    throw;
+  } catch (const DosError&) {
+    return entry;  // the file is kept; the store stays over its limits until the next delete
   }
-  for (const auto& e : dropped) ::unlink(fileOf(e.id).c_str());
+  for (const auto& e : dropped) host_io::unlink(fileOf(e.id).c_str());
   return entry;
 }
 
@@ -175,21 +183,15 @@ void UndeleteStore::restore(const UndeleteEntry& entry, const std::filesystem::p
                          [&](const UndeleteEntry& e) { return e.id == entry.id; });
   if (it == list.end()) throw DosError(DosErrc::kFileNotFound);
   const std::filesystem::path stored = fileOf(entry.id);
-  if (::renameat2(AT_FDCWD, stored.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+  if (host_io::renameNoReplace(stored.c_str(), target.c_str()) != 0) {
     if (errno == EEXIST) throw DosError(DosErrc::kFileExists);
-    if (errno != EINVAL && errno != ENOSYS)
-      throw DosError(hostError(errno, DosErrc::kPathNotFound));
-    // No RENAME_NOREPLACE on this file system: test, then rename.
-    if (present(target)) throw DosError(DosErrc::kFileExists);
-    if (::rename(stored.c_str(), target.c_str()) != 0) {
-      throw DosError(hostError(errno, DosErrc::kPathNotFound));
-    }
+    throw DosError(hostError(errno, DosErrc::kPathNotFound));
   }
   list.erase(it);
   try {
     writeIndex(list);
   } catch (...) {
-    ::rename(target.c_str(), stored.c_str());
+    host_io::rename(target.c_str(), stored.c_str());
     throw;
   }
 }

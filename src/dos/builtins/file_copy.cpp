@@ -1,7 +1,6 @@
 #include "dos/builtins/file_copy.h"
 
 #include <fcntl.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "dos/dos_error.h"
 #include "dos/file_system.h"
+#include "dos/host_io.h"
 
 namespace vex::dos::builtins {
 
@@ -82,20 +82,20 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
 }
 
 FileDescriptor openForReading(const fs::path& host) {
-  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = host_io::open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throwHost(errno);
   return FileDescriptor(fd);
 }
 
 FileDescriptor openForAppending(const fs::path& host) {
-  const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  const int fd = host_io::open(host.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) throwHost(errno);
   return FileDescriptor(fd);
 }
 
 void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t n = host_io::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throwHost(errno);
     bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -106,7 +106,7 @@ void copyStream(int in, int out) {
   bool kernelRange = true;
   bool kernelSend = true;
   while (kernelRange) {
-    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kKernelChunk, 0);
+    const ssize_t n = host_io::copyFileRange(in, out, kKernelChunk);
     if (n > 0) continue;
     if (n == 0) return;
     if (errno == EINTR) continue;
@@ -114,7 +114,7 @@ void copyStream(int in, int out) {
     kernelRange = false;
   }
   while (kernelSend) {
-    const ssize_t n = ::sendfile(out, in, nullptr, kKernelChunk);
+    const ssize_t n = host_io::sendFile(out, in, kKernelChunk);
     if (n > 0) continue;
     if (n == 0) return;
     if (errno == EINTR) continue;
@@ -137,7 +137,8 @@ TempTarget::TempTarget(fs::path finalHost) : final_(std::move(finalHost)) {
   // A ':' keeps the name out of every DOS lookup and listing.
   for (int attempt = 0; attempt < 100 && fd_.get() < 0; ++attempt) {
     temp_ = final_.parent_path() / (".vex:copy." + tempSuffix());
-    const int fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd =
+        host_io::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       fd_ = FileDescriptor(fd);
     } else if (errno != EEXIST) {
@@ -157,13 +158,13 @@ TempTarget::~TempTarget() {
 
 void TempTarget::commit() {
   const int fd = fd_.release();
-  if (::close(fd) != 0) throwHost(errno);
-  if (::rename(temp_.c_str(), final_.c_str()) != 0) throwHost(errno);
+  if (host_io::close(fd) != 0) throwHost(errno);
+  if (host_io::rename(temp_.c_str(), final_.c_str()) != 0) throwHost(errno);
   committed_ = true;
 }
 
 bool readBackMatches(int fd, const std::vector<CopiedPart>& parts) {
-  if (::fdatasync(fd) != 0) throwHost(errno);
+  if (host_io::fdatasync(fd) != 0) throwHost(errno);
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   const auto written = std::make_unique<char[]>(kBufferBytes);
   const auto expected = std::make_unique<char[]>(kBufferBytes);
@@ -217,7 +218,7 @@ void renameWithAttributes(FileSystem& files, const fs::path& from, const fs::pat
   // A bit kept beside the old name would reappear on the next entry of that name.
   const bool stored = bits != plain;
   if (stored) files.setAttributes(from, plain);
-  if (::rename(from.c_str(), to.c_str()) != 0) {
+  if (host_io::rename(from.c_str(), to.c_str()) != 0) {
     const int err = errno;
     if (stored) {
       try {
@@ -248,7 +249,7 @@ void moveAcross(FileSystem& files, const fs::path& from, const fs::path& to) {
     } catch (const DosError&) {
     }
   }
-  if (::unlink(from.c_str()) != 0) throwHost(errno);
+  if (host_io::unlink(from.c_str()) != 0) throwHost(errno);
 }
 
 }  // namespace vex::dos::builtins
