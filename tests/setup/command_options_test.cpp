@@ -4,6 +4,7 @@
 
 #include "core/settings.h"
 #include "setup/setup_menu.h"
+#include "support/screen_run.h"
 #include "support/shell_fixture.h"
 
 namespace vex::setup {
@@ -12,25 +13,8 @@ namespace {
 using vex::testing::ScratchFolder;
 using vex::testing::ShellRun;
 
-// One setup screen run headless on the default settings; the settings stay open to view.
-struct ScreenRun {
-  explicit ScreenRun(const std::string& script) : run(folder, script), shell(run.console()) {
-    vex::testing::writeDefaultSettings(folder);
-    core::loadSettingsFiles(run.console(), shell.settings);
-  }
-  int from(core::StepFn screen) { return run.runFrom(shell, core::Step{screen}); }
-
-  ScratchFolder folder;
-  ShellRun run;
-  core::Shell shell;
-};
-
-void expectRows(const ShellRun& run, const std::vector<std::string>& rows, int first = 1) {
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const int r = first + static_cast<int>(i);
-    EXPECT_EQ(run.rowText(r), rows[i]) << "row " << r;
-  }
-}
+using vex::testing::expectRows;
+using vex::testing::ScreenRun;
 
 TEST(CommandOptions, RowsFromTheMenu) {
   ScratchFolder c;
