@@ -32,15 +32,8 @@ const OwnCommand kOwnCommands[] = {
 bool lineRefused(const Shell& shell, const std::string& line) {
   FilterContext context;
   context.floppy1Name = shell.settings.floppyName[1];
-  dos::FileSystem& files = shell.con.files();
-  context.isFolder = [&files](std::string_view name) {
-    try {
-      auto host = files.find(files.absolute(name));
-      return host && std::filesystem::is_directory(*host);
-    } catch (const dos::DosError&) {
-      return false;
-    }
-  };
+  const dos::FileSystem& files = shell.con.files();
+  context.isFolder = [&files](std::string_view name) { return files.isFolder(name); };
   return isRefused(shell.settings.securityLevel, line, context);
 }
 

@@ -410,6 +410,16 @@ fs::path FileSystem::hostPathForCreate(const DosPath& path) const {
   throw DosError(DosErrc::kAccessDenied);
 }
 
+bool FileSystem::isFolder(std::string_view dosName) const {
+  try {
+    const auto host = find(absolute(dosName));
+    std::error_code ec;
+    return host && fs::is_directory(*host, ec);
+  } catch (const DosError&) {
+    return false;
+  }
+}
+
 fs::path FileSystem::existingFile(std::string_view dosName) const {
   const DosPath path = absolute(dosName);
   if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);

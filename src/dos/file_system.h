@@ -78,6 +78,8 @@ class FileSystem {
   fs::path hostPathForCreate(const DosPath& path) const;
   // Host path of an existing file (kFileNotFound / kPathNotFound / kAccessDenied for a folder).
   fs::path existingFile(std::string_view dosName) const;
+  // Whether a DOS name is an existing folder on its drive; never throws.
+  bool isFolder(std::string_view dosName) const;
 
   // Entries of a folder matching the last part of a pattern with DOS wildcards
   // (no wildcard: the entry itself; a folder name: the folder's entries). Entries with
