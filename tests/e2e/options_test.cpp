@@ -124,3 +124,34 @@ TEST_F(Options, ABatchLeftByAnEarlierRunIsNeverRunAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out.push_back(line);
+    start = end + 1;
+  }
+  return out;
+}
+
+TEST_F(Options, TheWholeHandOffCycleHeadless) {
+  Result r = run("--headless " + drive() + " --keys 'echo hello{Enter}{Snap}x'");
+  EXPECT_EQ(r.code, 3);
+  std::vector<std::string> out = lines(r.out);
+  ASSERT_EQ(out.size(), 52u);  // the snap (25 rows and the cursor), then the final dump
+  EXPECT_EQ(out[12], "VEX>echo hello");
+  EXPECT_EQ(out[13], "HELLO");
+  EXPECT_EQ(out[14], "Press any key to continue . . .");
+  EXPECT_EQ(out[26 + 1], "Quenlar Operating System v. 3.0a");
+  EXPECT_EQ(out[26 + 12], "VEX>_");
+  EXPECT_EQ(out[26 + 13], "");
+}
+
+}  // namespace
