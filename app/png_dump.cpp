@@ -206,12 +206,33 @@ std::vector<std::uint8_t> renderScreen(const machine::Screen& screen, const Cons
   return pixels;
 }
 
+// libpng reports its errors by longjmp, so this part holds nothing with a destructor.
+bool writePng(png_structp png, png_infop info, FILE* out, std::uint8_t* packed) {
+  constexpr int width = machine::kCols * kGlyphWidth;
+  constexpr int height = machine::kRows * kGlyphHeight;
+  std::array<png_color, 16> colours{};
+  std::array<png_bytep, height> rows{};
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, out);
+  png_set_IHDR(png, info, width, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    colours[i] = png_color{static_cast<png_byte>(kVgaPalette[i] >> 16),
+                           static_cast<png_byte>(kVgaPalette[i] >> 8),
+                           static_cast<png_byte>(kVgaPalette[i])};
+  }
+  png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+  png_set_compression_level(png, 9);
+  for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = packed + y * (width / 2);
+  png_set_rows(png, info, rows.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  return true;
+}
+
 }  // namespace
 
 bool writeScreenPng(const machine::Screen& screen, const ConsoleFont& font, const std::string& file,
                     std::string* error) {
-  constexpr int width = machine::kCols * kGlyphWidth;
-  constexpr int height = machine::kRows * kGlyphHeight;
   const std::vector<std::uint8_t> pixels = renderScreen(screen, font);
   // Two pixels a byte: 4-bit palette indices, the first in the high nibble.
   std::vector<std::uint8_t> packed(pixels.size() / 2);
@@ -232,30 +253,14 @@ bool writeScreenPng(const machine::Screen& screen, const ConsoleFont& font, cons
     *error = "cannot write " + file + ": out of memory";
     return false;
   }
-  // libpng reports its errors by longjmp; nothing with a destructor is made below this.
-  std::array<png_color, 16> colours{};
-  std::array<png_bytep, height> rows{};
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
+  const bool written = writePng(png, info, out, packed.data());
+  png_destroy_write_struct(&png, &info);
+  if (!written) {
     std::fclose(out);
     std::remove(file.c_str());
     *error = "cannot write " + file + ": the PNG writer failed";
     return false;
   }
-  png_init_io(png, out);
-  png_set_IHDR(png, info, width, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    colours[i] = png_color{static_cast<png_byte>(kVgaPalette[i] >> 16),
-                           static_cast<png_byte>(kVgaPalette[i] >> 8),
-                           static_cast<png_byte>(kVgaPalette[i])};
-  }
-  png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
-  png_set_compression_level(png, 9);
-  for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = &packed[y * (width / 2)];
-  png_set_rows(png, info, rows.data());
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  png_destroy_write_struct(&png, &info);
   const bool closed = std::fclose(out) == 0;
   if (!closed) {
     *error = "cannot write " + file + ": " + std::strerror(errno);
