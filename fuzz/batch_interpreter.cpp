@@ -183,8 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.setCurrentDrive('C');
   vex::dos::DosSession session(screen, keyboard, clock, files);
   session.printSpool = f.base / "spool.txt";
-  session.commands.add({"COMMAND", &boundedCommand, vex::dos::builtins::flags::kSetsErrorlevel,
-                        ""});
+  session.commands.add(
+      {"COMMAND", &boundedCommand, vex::dos::builtins::flags::kSetsErrorlevel, ""});
   vex::dos::Interpreter interpreter(session);
   interpreter.setMaxSteps(kMaxSteps);
 

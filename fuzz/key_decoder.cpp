@@ -1,5 +1,7 @@
 // Terminal bytes to DOS keys: every key out is a DOS key text, how the bytes are cut into
 // reads does not change the keys, and once the bytes are left alone nothing waits on time.
+#include "machine/key_decoder.h"
+
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -7,8 +9,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include "machine/key_decoder.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // The headless key script: any text parses to events or to a named error; the events are
 // DOS key texts, and writing them out again as a script gives the same events back.
+#include "machine/key_script.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include <string_view>
 #include <variant>
 
-#include "machine/key_script.h"
 #include "machine/keyboard.h"
 
 namespace {
@@ -24,10 +25,9 @@ const std::map<std::string, std::string>& extendedNames() {
   namespace k = m::keys;
   static const std::map<std::string, std::string> names = [] {
     std::map<std::string, std::string> t = {
-        {k::kUp, "Up"},         {k::kDown, "Down"},     {k::kLeft, "Left"},
-        {k::kRight, "Right"},   {k::kHome, "Home"},     {k::kEnd, "End"},
-        {k::kInsert, "Insert"}, {k::kDelete, "Delete"}, {k::kPgUp, "PgUp"},
-        {k::kPgDn, "PgDn"},
+        {k::kUp, "Up"},     {k::kDown, "Down"}, {k::kLeft, "Left"},     {k::kRight, "Right"},
+        {k::kHome, "Home"}, {k::kEnd, "End"},   {k::kInsert, "Insert"}, {k::kDelete, "Delete"},
+        {k::kPgUp, "PgUp"}, {k::kPgDn, "PgDn"},
     };
     for (int n = 1; n <= 12; ++n) t[k::function(n)] = "F" + std::to_string(n);
     return t;

@@ -17,12 +17,14 @@ using vex::console::numberText;
 using vex::console::textToNumber;
 
 [[noreturn]] void fail(const char* what, float value, const std::string& text) {
-  std::fprintf(stderr, "%s: value %.9g (bits %08x), text \"%s\"\n", what,
-               static_cast<double>(value), [&] {
-                 std::uint32_t bits;
-                 std::memcpy(&bits, &value, sizeof bits);
-                 return bits;
-               }(), text.c_str());
+  std::fprintf(
+      stderr, "%s: value %.9g (bits %08x), text \"%s\"\n", what, static_cast<double>(value),
+      [&] {
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+      }(),
+      text.c_str());
   std::abort();
 }
 

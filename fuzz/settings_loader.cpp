@@ -84,9 +84,9 @@ struct Machine {
 };
 
 bool allFinite(const Settings& s) {
-  const float values[] = {s.securityLevel, s.screensaverKind, s.screensaverDelay,
+  const float values[] = {s.securityLevel,    s.screensaverKind,  s.screensaverDelay,
                           s.screensaverSpeed, s.screensaverColor, s.analyzerSupport,
-                          s.verifyOnCopy, s.waitForKey, s.floppyCount};
+                          s.verifyOnCopy,     s.waitForKey,       s.floppyCount};
   for (float v : values) {
     if (!std::isfinite(v)) return false;
   }

@@ -85,9 +85,9 @@ struct Machine {
 
 // Keys that move through the home screen, the setup menu and its screens.
 std::string keyScript(const std::string& picks) {
-  static const char* const kKeys[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0",
-                                      "{Enter}", "{Esc}", "Y", "N", " ", "-", "{Backspace}",
-                                      "{Up}", "{Down}", "{Idle 3000}", "A", "."};
+  static const char* const kKeys[] = {
+      "1",     "2", "3", "4", "5", "6",           "7",    "8",      "9",           "0", "{Enter}",
+      "{Esc}", "Y", "N", " ", "-", "{Backspace}", "{Up}", "{Down}", "{Idle 3000}", "A", "."};
   std::string script = "VSETUP{Enter}";
   for (unsigned char p : picks) script += kKeys[p % (sizeof kKeys / sizeof kKeys[0])];
   return script;
