@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "core/shell.h"
@@ -60,8 +61,10 @@ struct Fixture {
     fs::remove_all(drive, ec);
     fs::create_directories(drive / "VEX3");
     fs::create_directories(drive / "SUB");
+    // A delay of one second: 1500 idle polls start the screensaver, which polls once per
+    // print, so a few thousand polls reach it and end it.
     std::ofstream(drive / "VEX3" / "SETUP.DAT", std::ios::binary)
-        << "0\r\n0\r\n60,\"VEX 3.0a\",10,99\r\n0\r\n0\r\n1\r\n\"Name\",\"N\",\"G\",\"\"\r\n"
+        << "0\r\n0\r\n1,\"VEX 3.0a\",10,99\r\n0\r\n0\r\n1\r\n\"Name\",\"N\",\"G\",\"\"\r\n"
            "\"/P\"\r\n\"\",\"\"\r\n1\r\n\"A\"\r\n\"3,5\"\r\n1440\r\n";
     std::ofstream(drive / "VEX3" / "SETPATH.BAT", std::ios::binary) << "REM NOTHING\r\n";
     std::ofstream(drive / "VEX3" / "PASSWORD.DAT", std::ios::binary) << "\"tester\"\r\n";
@@ -88,81 +91,29 @@ const Fixture& fixture() {
   return f;
 }
 
+// Key script pieces, split at '|': keys by name, the shell's command words and names of the
+// drive's files, and single keys for the screens' choices.
+std::vector<std::string> tokens() {
+  static const std::string kAll =
+      "{Enter}|{Esc}|{Backspace}|{Left}|{Right}|{Up}|{Down}|{Ctrl-C}|{Idle 50}|{Idle 2000}|"
+      "VSETUP|VSS|VCLOCK|VCALC|VHELP|VEXIT|TYPE|DESTROY|DEL|CD |MD |RD |CD|VER|COPY|DIR|SORT|"
+      "SUB|X.TXT|SUB\\X.TXT|OUT|LINK.TXT|OUT\\SECRET.TXT|..|\\|*.*|"
+      "0|1|2|3|5|7|8|9|99|-|+|*|/|.|c|m|r|q|y|n|u|d|t|s|f|w|o|p|b| |\"|,|A";
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t bar; (bar = kAll.find('|', start)) != std::string::npos; start = bar + 1) {
+    out.push_back(kAll.substr(start, bar - start));
+  }
+  out.push_back(kAll.substr(start));
+  return out;
+}
+
 std::string keyScript(FuzzedDataProvider& in) {
-  static const char* const kTokens[] = {"{Enter}",
-                                        "{Esc}",
-                                        "{Backspace}",
-                                        "{Left}",
-                                        "{Right}",
-                                        "{Up}",
-                                        "{Down}",
-                                        "{Ctrl-C}",
-                                        "{Idle 3000}",
-                                        "{Idle 100000}",
-                                        "VSETUP",
-                                        "VSS",
-                                        "VCLOCK",
-                                        "VCALC",
-                                        "VHELP",
-                                        "VEXIT",
-                                        "TYPE",
-                                        "DESTROY",
-                                        "DEL",
-                                        "CD ",
-                                        "MD ",
-                                        "RD ",
-                                        "CD",
-                                        "VER",
-                                        "COPY",
-                                        "DIR",
-                                        "SORT",
-                                        "SUB",
-                                        "X.TXT",
-                                        "SUB\\X.TXT",
-                                        "OUT",
-                                        "LINK.TXT",
-                                        "OUT\\SECRET.TXT",
-                                        "..",
-                                        "\\",
-                                        "*.*",
-                                        "0",
-                                        "1",
-                                        "2",
-                                        "3",
-                                        "5",
-                                        "7",
-                                        "8",
-                                        "9",
-                                        "99",
-                                        "-",
-                                        "+",
-                                        "*",
-                                        "/",
-                                        ".",
-                                        "c",
-                                        "m",
-                                        "r",
-                                        "q",
-                                        "y",
-                                        "n",
-                                        "u",
-                                        "d",
-                                        "t",
-                                        "s",
-                                        "f",
-                                        "w",
-                                        "o",
-                                        "p",
-                                        "b",
-                                        " ",
-                                        "\"",
-                                        ",",
-                                        "A"};
+  static const std::vector<std::string> kTokens = tokens();
   std::string script;
   while (in.remaining_bytes() > 0) {
     if (in.ConsumeBool()) {
-      script += kTokens[in.ConsumeIntegralInRange<std::size_t>(
-          0, sizeof kTokens / sizeof kTokens[0] - 1)];
+      script += kTokens[in.ConsumeIntegralInRange<std::size_t>(0, kTokens.size() - 1)];
     } else {
       script += "{Byte " + std::to_string(in.ConsumeIntegral<std::uint8_t>()) + "}";
     }
