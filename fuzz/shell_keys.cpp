@@ -61,10 +61,10 @@ struct Fixture {
     fs::remove_all(drive, ec);
     fs::create_directories(drive / "VEX3");
     fs::create_directories(drive / "SUB");
-    // A delay of one second: 1500 idle polls start the screensaver, which polls once per
-    // print, so a few thousand polls reach it and end it.
+    // A delay of a tenth of a second: 150 idle polls start the screensaver, which polls once
+    // per print, so a few hundred polls reach it and end it.
     std::ofstream(drive / "VEX3" / "SETUP.DAT", std::ios::binary)
-        << "0\r\n0\r\n1,\"VEX 3.0a\",10,99\r\n0\r\n0\r\n1\r\n\"Name\",\"N\",\"G\",\"\"\r\n"
+        << "0\r\n0\r\n0.1,\"VEX 3.0a\",10,99\r\n0\r\n0\r\n1\r\n\"Name\",\"N\",\"G\",\"\"\r\n"
            "\"/P\"\r\n\"\",\"\"\r\n1\r\n\"A\"\r\n\"3,5\"\r\n1440\r\n";
     std::ofstream(drive / "VEX3" / "SETPATH.BAT", std::ios::binary) << "REM NOTHING\r\n";
     std::ofstream(drive / "VEX3" / "PASSWORD.DAT", std::ios::binary) << "\"tester\"\r\n";
@@ -95,7 +95,7 @@ const Fixture& fixture() {
 // drive's files, and single keys for the screens' choices.
 std::vector<std::string> tokens() {
   static const std::string kAll =
-      "{Enter}|{Esc}|{Backspace}|{Left}|{Right}|{Up}|{Down}|{Ctrl-C}|{Idle 50}|{Idle 2000}|"
+      "{Enter}|{Esc}|{Backspace}|{Left}|{Right}|{Up}|{Down}|{Ctrl-C}|{Idle 20}|{Idle 200}|"
       "VSETUP|VSS|VCLOCK|VCALC|VHELP|VEXIT|TYPE|DESTROY|DEL|CD |MD |RD |CD|VER|COPY|DIR|SORT|"
       "SUB|X.TXT|SUB\\X.TXT|OUT|LINK.TXT|OUT\\SECRET.TXT|..|\\|*.*|"
       "0|1|2|3|5|7|8|9|99|-|+|*|/|.|c|m|r|q|y|n|u|d|t|s|f|w|o|p|b| |\"|,|A";
