@@ -57,9 +57,10 @@ std::string readSetupKey(core::Shell& shell) {
 
 float switchedFlag(float flag) {
   const double whole = console::roundHalfEven(flag);
-  // From 2^24 on a single-precision real holds only even numbers: no bit to invert.
-  if (!(std::fabs(whole) < 16777216.0)) return flag;
-  return static_cast<float>(static_cast<std::int64_t>(whole) ^ 1);
+  if (whole == 0 || whole == 1) return static_cast<float>(static_cast<std::int64_t>(whole) ^ 1);
+  // Only a hand-edited file holds another value; inverting its lowest bit (2 to 3 and back)
+  // would never reach 0 or 1, so it becomes 1 and the next switch gives 0.
+  return 1;
 }
 
 std::string storableText(std::string text) {

@@ -102,6 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"VerifyTwo", {{5, "2"}}, "4{Enter}3{Enter}8{Enter}", {}},
         Case{"AnalyzerTwo", {{4, "2"}}, "7{Enter}{Esc}8{Enter}", {}},
         Case{"KindTwo", {{2, "2"}}, "2{Enter}{Esc}8{Enter}", {}},
+        // ... and a switch mends them: to 1, then back to 0.
+        Case{"WaitForKeyTwoMended", {{6, "2"}}, "3{Enter}w{Esc}8{Enter}", {{6, "1"}}},
+        Case{"VerifyTwoMended", {{5, "2"}}, "4{Enter}1{Enter}1{Enter}3{Enter}8{Enter}", {{5, "0"}}},
+        Case{"KindTwoMended", {{2, "2"}}, "2{Enter}uu{Esc}8{Enter}", {{2, "0"}}},
         Case{"SecurityLevelFar", {{1, "-1E+30"}}, "8{Enter}", {}}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 

@@ -126,11 +126,12 @@ TEST(SetupMenu, TheNewLevelIsInForceAtOnce) {
 }
 
 TEST(SetupMenu, SwitchedFlag) {
+  // A value only a hand-edited file holds becomes 1, so that the next switch reaches 0.
   const std::vector<std::pair<float, float>> cases = {
-      {0, 1}, {1, 0}, {0.4f, 1}, {0.5f, 1}, {1.5f, 3}, {2.5f, 3}, {2, 3}, {-1, -2}, {-2, -1},
+      {0, 1},    {1, 0},  {0.4f, 1}, {0.5f, 1}, {1.4f, 0}, {1.5f, 1},
+      {2.5f, 1}, {2, 1},  {-1, 1},   {-2, 1},   {3e30f, 1},
   };
   for (auto [flag, switched] : cases) EXPECT_EQ(switchedFlag(flag), switched) << flag;
-  EXPECT_EQ(switchedFlag(3e30f), 3e30f);  // no whole number to invert a bit of
 }
 
 TEST(SetupMenu, StorableTextTurnsDoubleQuotesIntoSingleOnes) {
