@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "settings_drive.h"
 #include "core/settings.h"
 #include "machine/clock.h"
 #include "machine/headless.h"
@@ -23,46 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using vex::core::Settings;
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
-}
-
-// One scratch folder per process, removed at exit.
-struct Scratch {
-  Scratch() {
-    std::string templ = (fs::temp_directory_path() / "vex-fuzz-settings-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) fail("no scratch folder");
-    path = templ;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
-
-const fs::path& scratch() {
-  static const Scratch folder;
-  return folder.path;
-}
-
-void writeFile(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-// A fresh drive C: holding only the three settings files.
-fs::path freshDrive(const std::string& setup, const std::string& setpath,
-                    const std::string& password) {
-  const fs::path c = scratch() / "C";
-  std::error_code ec;
-  fs::remove_all(c, ec);
-  fs::create_directories(c / "VEX3");
-  writeFile(c / "VEX3" / "SETUP.DAT", setup);
-  writeFile(c / "VEX3" / "SETPATH.BAT", setpath);
-  writeFile(c / "VEX3" / "PASSWORD.DAT", password);
-  return c;
-}
+using vex::fuzz::fail;
+using vex::fuzz::freshDrive;
 
 struct Machine {
   explicit Machine(const fs::path& c)
