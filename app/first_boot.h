@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "dos/file_system.h"
+#include "dos/fs/file_system.h"
 
 namespace vex::app {
 

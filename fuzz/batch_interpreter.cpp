@@ -17,7 +17,7 @@
 #include <sstream>
 #include <string>
 
-#include "dos/file_system.h"
+#include "dos/fs/file_system.h"
 #include "dos/interpreter/interpreter.h"
 #include "dos/session.h"
 #include "machine/clock.h"

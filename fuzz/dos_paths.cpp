@@ -13,8 +13,8 @@
 #include <fstream>
 #include <string>
 
-#include "dos/dos_error.h"
-#include "dos/file_system.h"
+#include "dos/fs/dos_error.h"
+#include "dos/fs/file_system.h"
 
 namespace {
 

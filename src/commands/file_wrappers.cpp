@@ -11,7 +11,7 @@
 #include "commands/file_viewer.h"
 #include "core/dispatcher.h"
 #include "core/home_screen.h"
-#include "dos/host_io.h"
+#include "dos/fs/host_io.h"
 
 namespace vex::commands {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "dos/host_io.h"
+#include "dos/fs/host_io.h"
 
 namespace vex::console {
 
@@ -52,7 +52,8 @@ std::string runtimeMessage(const dos::DosError& error) {
     case DosErrc::kFileExists:
     case DosErrc::kDirectoryNotEmpty:
     case DosErrc::kCurrentDirectory:
-    case DosErrc::kOutsideDrive: return "Path/File access error";
+    case DosErrc::kOutsideDrive:
+    case DosErrc::kRestricted: return "Path/File access error";
   }
   return "Path/File access error";
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/text_forms.h"
-#include "dos/file_system.h"
+#include "dos/fs/file_system.h"
 #include "machine/clock.h"
 #include "machine/keyboard.h"
 #include "machine/random.h"

@@ -15,7 +15,7 @@
 
 #include "dos/builtins/command_table.h"
 #include "dos/environment.h"
-#include "dos/file_system.h"
+#include "dos/fs/file_system.h"
 #include "dos/programs.h"
 #include "machine/clock.h"
 #include "machine/keyboard.h"

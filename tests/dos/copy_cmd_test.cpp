@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dos/file_command_fixture.h"
-#include "dos/volume_label.h"
+#include "dos/fs/volume_label.h"
 
 namespace vex::dos {
 namespace {

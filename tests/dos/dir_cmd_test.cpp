@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dos/file_command_fixture.h"
-#include "dos/volume_label.h"
+#include "dos/fs/volume_label.h"
 
 namespace vex::dos {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "dos/file_system.h"
+#include "dos/fs/file_system.h"
 #include "dos/interpreter/interpreter.h"
 #include "dos/session.h"
 #include "machine/clock.h"

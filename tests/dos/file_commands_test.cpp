@@ -9,7 +9,7 @@
 #include "dos/builtins/file_command_args.h"
 #include "dos/builtins/file_listing.h"
 #include "dos/file_command_fixture.h"
-#include "dos/volume_label.h"
+#include "dos/fs/volume_label.h"
 
 namespace vex::dos {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dos/dos_fixture.h"
-#include "dos/volume_label.h"
+#include "dos/fs/volume_label.h"
 
 namespace vex::dos {
 namespace {

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "dos/file_command_fixture.h"
-#include "dos/host_io.h"
+#include "dos/fs/host_io.h"
 #include "support/shell_fixture.h"
 
 namespace vex {

@@ -13,7 +13,7 @@
 #include "dos/builtins/file_commands.h"
 #include "dos/builtins/file_listing.h"
 #include "dos/session.h"
-#include "dos/volume_label.h"
+#include "dos/fs/volume_label.h"
 
 namespace vex::dos::builtins {
 

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <memory>
 
-#include "dos/dos_error.h"
-#include "dos/file_system.h"
-#include "dos/host_io.h"
+#include "dos/fs/dos_error.h"
+#include "dos/fs/file_system.h"
+#include "dos/fs/host_io.h"
 
 namespace vex::dos::builtins {
 

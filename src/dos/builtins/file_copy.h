@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/file_system.h"
+#include "dos/fs/file_system.h"
 
 namespace vex::dos::builtins {
 

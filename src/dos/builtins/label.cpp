@@ -3,7 +3,7 @@
 #include "dos/builtins/system_commands.h"
 #include "dos/builtins/system_support.h"
 #include "dos/session.h"
-#include "dos/volume_label.h"
+#include "dos/fs/volume_label.h"
 
 namespace vex::dos::builtins {
 

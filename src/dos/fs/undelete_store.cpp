@@ -1,5 +1,5 @@
 // The undelete store: files renamed into <root>/.vex-undelete, listed in an index file.
-#include "dos/undelete_store.h"
+#include "dos/fs/undelete_store.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "dos/attribute_store.h"
-#include "dos/file_system.h"
-#include "dos/host_io.h"
+#include "dos/fs/attribute_store.h"
+#include "dos/fs/file_system.h"
+#include "dos/fs/host_io.h"
 
 namespace vex::dos {
 namespace {

@@ -1,4 +1,4 @@
-#include "dos/host_io.h"
+#include "dos/fs/host_io.h"
 
 #include <fcntl.h>
 #include <sys/sendfile.h>

@@ -1,7 +1,7 @@
 // The host file layer: a planned failure hits exactly the call it names, and a whole-file
 // replacement never writes through a planted link, keeps the old file's mode and leaves
 // nothing behind when it fails.
-#include "dos/host_io.h"
+#include "dos/fs/host_io.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "dos/file_system.h"
+#include "dos/fs/file_system.h"
 
 namespace vex::dos {
 

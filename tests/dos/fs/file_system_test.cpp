@@ -1,4 +1,4 @@
-#include "dos/file_system.h"
+#include "dos/fs/file_system.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

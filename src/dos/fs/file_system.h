@@ -12,9 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/attribute_store.h"
-#include "dos/dos_error.h"
-#include "dos/undelete_store.h"
+#include "dos/fs/attribute_store.h"
+#include "dos/fs/dos_error.h"
+#include "dos/fs/restriction.h"
+#include "dos/fs/undelete_store.h"
 
 namespace vex::dos {
 
@@ -108,6 +109,10 @@ class FileSystem {
   void undelete(const UndeleteEntry& entry);
   void purgeDeleted(char drive);
 
+  // The session's restriction level; every change to a drive is checked against it.
+  const Restriction& restriction() const { return restriction_; }
+  void setRestriction(Restriction restriction) { restriction_ = restriction; }
+
   // For tests and file systems without extended attributes.
   void setAttributeMode(AttributeStore::Mode mode) { attributeStore_ = AttributeStore(mode); }
   void setUndeleteLimits(UndeleteStore::Limits limits) { undeleteLimits_ = limits; }
@@ -122,6 +127,7 @@ class FileSystem {
   UndeleteStore undeleteStore(char letter) const;
   std::map<char, Drive> drives_;
   char current_ = 'C';
+  Restriction restriction_;
   AttributeStore attributeStore_;
   UndeleteStore::Limits undeleteLimits_;
 };

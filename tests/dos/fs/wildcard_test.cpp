@@ -3,7 +3,7 @@
 #include <string_view>
 #include <utility>
 
-#include "dos/file_system.h"
+#include "dos/fs/file_system.h"
 
 namespace vex::dos {
 namespace {

@@ -1,5 +1,5 @@
 // Archive, hidden and system bits kept in an extended attribute or a per-folder sidecar.
-#include "dos/attribute_store.h"
+#include "dos/fs/attribute_store.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "dos/file_system.h"
+#include "dos/fs/file_system.h"
 
 namespace vex::dos {
 namespace {

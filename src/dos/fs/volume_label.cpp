@@ -1,11 +1,11 @@
-#include "dos/volume_label.h"
+#include "dos/fs/volume_label.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
-#include "dos/attribute_store.h"
+#include "dos/fs/attribute_store.h"
 
 namespace vex::dos {
 

@@ -1,6 +1,6 @@
 // Drives on host folders: DOS path folding, case-insensitive lookup confined to the drive,
 // directory operations, listings, attributes and deletion into the undelete store.
-#include "dos/file_system.h"
+#include "dos/fs/file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>

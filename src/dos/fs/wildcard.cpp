@@ -1,7 +1,7 @@
 // DOS wildcard matching of one name against one pattern.
 #include <string_view>
 
-#include "dos/file_system.h"
+#include "dos/fs/file_system.h"
 
 namespace vex::dos {
 namespace {

@@ -20,6 +20,7 @@ enum class DosErrc {
   kTooManyFiles,
   kNotReady,
   kOutsideDrive,       // a path or link that would leave the mounted folder
+  kRestricted,         // the session's restriction level forbids the operation
 };
 
 // The message DOS commands print for a cause ("File not found", "Access denied", ...).
@@ -49,6 +50,7 @@ inline const char* dosMessage(DosErrc code) {
     case DosErrc::kTooManyFiles: return "Too many open files";
     case DosErrc::kNotReady: return "Not ready reading drive";
     case DosErrc::kOutsideDrive: return "Access denied";
+    case DosErrc::kRestricted: return "Security Restrictions: This command not allowed!";
   }
   return "General failure";
 }
