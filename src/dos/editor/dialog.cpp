@@ -90,12 +90,15 @@ DialogStep stepDialog(Dialog& d, const std::string& key) {
       if (key == " ") f.checked = !f.checked;
       return {};
     case Kind::kList:
-      if (f.items.empty()) return {};
-      if (key == keys::kUp && f.selected > 0) --f.selected;
-      if (key == keys::kDown && f.selected + 1 < f.items.size()) ++f.selected;
-      if (key == keys::kHome) f.selected = 0;
-      if (key == keys::kEnd) f.selected = f.items.size() - 1;
-      return {};
+      if (key == keys::kUp || key == keys::kDown || key == keys::kHome || key == keys::kEnd) {
+        if (f.items.empty()) return {};
+        if (key == keys::kUp && f.selected > 0) --f.selected;
+        if (key == keys::kDown && f.selected + 1 < f.items.size()) ++f.selected;
+        if (key == keys::kHome) f.selected = 0;
+        if (key == keys::kEnd) f.selected = f.items.size() - 1;
+        return {};
+      }
+      break;
     case Kind::kButton:
       if (key == keys::kLeft) moveFocus(d, -1);
       if (key == keys::kRight) moveFocus(d, 1);
