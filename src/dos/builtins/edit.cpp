@@ -1,6 +1,7 @@
 // EDIT: checks its argument as a DOS command does, then hands the screen and keyboard to the
 // editor until it is left.
 #include "dos/builtins/editor_commands.h"
+#include "dos/editor/edit_file.h"
 #include "dos/editor/edit_program.h"
 #include "dos/session.h"
 
@@ -13,11 +14,7 @@ int cmdEdit(DosSession& session, const CommandArgs& args) {
   if (!name.empty()) {
     // What no editing can mend is said at the prompt, before the screen changes.
     try {
-      const DosPath path = session.files.absolute(name);
-      if (session.files.isFolder(name)) throw DosError(DosErrc::kAccessDenied);
-      if (!path.isRoot() && !session.files.isFolder(path.parent().text())) {
-        throw DosError(DosErrc::kPathNotFound);
-      }
+      editor::checkEditableName(session.files, name);
     } catch (const DosError& e) {
       session.err(std::string(e.what()) + "\r\n");
       return 1;

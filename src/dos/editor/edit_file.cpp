@@ -65,6 +65,15 @@ std::string readDosFile(const FileSystem& files, std::string_view dosName) {
   return bytes;
 }
 
+void checkEditableName(const FileSystem& files, std::string_view dosName) {
+  const DosPath path = files.absolute(dosName);
+  if (files.isFolder(dosName)) throw DosError(DosErrc::kAccessDenied);
+  if (!path.isRoot() && !files.isFolder(path.parent().text())) {
+    throw DosError(DosErrc::kPathNotFound);
+  }
+  checkName(dosName);
+}
+
 bool dosFileExists(const FileSystem& files, std::string_view dosName) {
   try {
     checkName(dosName);

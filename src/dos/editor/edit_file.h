@@ -18,6 +18,10 @@ inline constexpr std::size_t kMaxEditBytes = 64u * 1024 * 1024;
 // kInvalidDrive, kAccessDenied for a folder, a device or a file past kMaxEditBytes.
 std::string readDosFile(const FileSystem& files, std::string_view dosName);
 
+// Throws what makes a name unusable for EDIT before it starts: kInvalidDrive, kPathNotFound
+// for a missing folder, kAccessDenied for a folder or a device, kBadFileName.
+void checkEditableName(const FileSystem& files, std::string_view dosName);
+
 // Whether a DOS name is an existing file; never throws.
 bool dosFileExists(const FileSystem& files, std::string_view dosName);
 

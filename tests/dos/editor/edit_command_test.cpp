@@ -257,6 +257,9 @@ TEST_F(EditCommandTest, BadNamesAreSaidAtThePrompt) {
       {"EDIT NOPE\\X.TXT", "Path not found"},
       {"EDIT Q:X.TXT", "Invalid drive specification"},
       {"EDIT A B", "Too many parameters - B"},
+      {"EDIT NUL", "Access denied"},
+      {"EDIT *.TXT", "Invalid filename"},
+      {"EDIT /X", "Invalid switch - /X"},
   };
   for (const auto& [line, shown] : cases) {
     screen.clear();
