@@ -69,6 +69,13 @@ TEST_F(EditInTerminal, DrawsTheEditorAndTakesAltShiftAndCtrlKeys) {
   })) << t.rows()[2];
   EXPECT_EQ(t.rows()[2].find("hello"), std::string::npos);
 
+  // A resize while editing: the editor comes back whole.
+  t.resize(60, 20);
+  ASSERT_TRUE(t.waitForText("80x25"));
+  t.resize(80, 25);
+  ASSERT_TRUE(t.waitForText("C:\\NOTE.TXT"));
+  EXPECT_NE(t.rows()[2].find("hel "), std::string::npos);
+
   t.sendKeys({"M-f"});
   ASSERT_TRUE(t.waitForText("Save As..."));
   t.sendText("s");

@@ -287,6 +287,19 @@ TEST_F(EditCommandTest, ABinaryFileOpensWithANoticeAndSavesItsBytes) {
   EXPECT_EQ(read("BIN.DAT"), bytes);
 }
 
+TEST_F(EditCommandTest, AVeryLongLineScrollsSidewaysAndSavesWhole) {
+  const std::string longLine = std::string(2 * 1024 * 1024, 'a') + "END";
+  write("LONG.TXT", "short\r\n" + longLine + "\r\n");
+  keys("{Down}{End}");
+  EXPECT_FALSE(run("EDIT LONG.TXT"));
+  EXPECT_EQ(row(4).substr(1, 78), std::string(74, 'a') + "END ");  // the cursor in the last cell
+  EXPECT_EQ(row(3).substr(1, 5), "     ");  // the short line is scrolled out of sight
+  EXPECT_EQ(screen.cursorColumn(), 79);
+  keys("{Down}{End}!{Alt-F}s{Alt-F}x");
+  EXPECT_TRUE(run("EDIT LONG.TXT"));
+  EXPECT_EQ(read("LONG.TXT"), "short\r\n" + longLine + "!\r\n");
+}
+
 TEST_F(EditCommandTest, OpenDialogListsFilesFoldersAndDrivesAndOpensAFile) {
   write("ONE.TXT", "one\r\n");
   write("DOCS/TWO.TXT", "two\r\n");
