@@ -205,9 +205,9 @@ class EditProgram {
 
   void openFile(const std::string& dosName, bool newIfMissing) {
     try {
-      Document doc = Document::fromBytes(readDosFile(session_.files, dosName));
-      const bool binary = doc.toBytes().find('\0') != std::string::npos;
-      editor_.setDocument(std::move(doc));
+      const std::string bytes = readDosFile(session_.files, dosName);
+      const bool binary = bytes.find('\0') != std::string::npos;
+      editor_.setDocument(Document::fromBytes(bytes));
       name_ = fullDosName(session_.files, dosName);
       if (binary) {
         message({"This is not a text file: it holds NUL bytes.",
@@ -281,7 +281,10 @@ class EditProgram {
         listing = listFolder(session_.files, joinName(folder, pattern));
       } catch (const DosError& e) {
         message({e.what()}, {"OK"});
-        folder = fullDosName(session_.files, ".");
+        // Back to the current folder once; when even that cannot be listed, the dialog ends.
+        const std::string current = fullDosName(session_.files, ".");
+        if (folder == current && pattern == "*.*") return;
+        folder = current;
         pattern = "*.*";
         continue;
       }
