@@ -200,6 +200,35 @@ TEST_F(EditCommandTest, SaveAsAsksBeforeReplacingAnotherFile) {
   EXPECT_EQ(read("B.TXT"), "xa\r\n");
 }
 
+TEST_F(EditCommandTest, SaveAsToAMissingDriveOrFolderSaysSoAndKeepsTheText) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Q:\\X.TXT", "Invalid drive specification"},
+      {"NOPE\\X.TXT", "Path not found"},
+      {"*.TXT", "Invalid filename"},
+  };
+  for (const auto& [name, shown] : cases) {
+    keys("kept{Alt-F}a" + name + "{Enter}");
+    EXPECT_FALSE(run("EDIT")) << name;
+    EXPECT_NE(screenText().find(shown), std::string::npos) << name << "\n" << screenText();
+    // The message goes, the Save As dialog is back; Esc leaves it and the text is there.
+    keys("kept{Alt-F}a" + name + "{Enter}{Enter}{Esc}");
+    EXPECT_FALSE(run("EDIT")) << name;
+    EXPECT_EQ(row(3).substr(1, 5), "kept ") << name;
+    EXPECT_EQ(screenText().find(shown), std::string::npos) << name;
+  }
+}
+
+TEST_F(EditCommandTest, SelectionIsDrawnAndOverwriteShown) {
+  write("S.TXT", "abcdef\r\n");
+  keys("{Right}{Shift-Right}{Shift-Right}{Alt-O}i");
+  EXPECT_FALSE(run("EDIT S.TXT"));
+  EXPECT_EQ(screen.at(3, 2).attr, 0x17);
+  EXPECT_EQ(screen.at(3, 3).attr, 0x71);
+  EXPECT_EQ(screen.at(3, 4).attr, 0x71);
+  EXPECT_EQ(screen.at(3, 5).attr, 0x17);
+  EXPECT_NE(row(25).find("OVR  Line:1  Col:4"), std::string::npos) << row(25);
+}
+
 TEST_F(EditCommandTest, ANewFileIsCreatedOnSave) {
   keys("text{Alt-F}s{Alt-F}x");
   EXPECT_TRUE(run("EDIT FRESH.TXT"));
