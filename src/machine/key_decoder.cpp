@@ -196,10 +196,7 @@ void KeyDecoder::expire(Keys& out) {
       }
       break;
     case State::kSs3:
-      if (bare) {
-        out.emplace_back(1, keys::kEsc);
-        out.emplace_back("O");
-      }
+      if (bare) out.push_back(keys::alt('O'));  // Alt-O, like every Alt with a letter
       break;
     default:
       break;

@@ -59,6 +59,11 @@ TEST_F(EditInTerminal, DrawsTheEditorAndTakesAltShiftAndCtrlKeys) {
   t.sendKeys({"Escape"});
   ASSERT_TRUE(t.waitUntil(
       [](const std::string& screen) { return screen.find("Save As...") == std::string::npos; }));
+  t.sendKeys({"M-o"});  // ESC O, which also starts the terminal's SS3 keys
+  ASSERT_TRUE(t.waitForText("Insert Mode"));
+  t.sendKeys({"Escape"});
+  ASSERT_TRUE(t.waitUntil(
+      [](const std::string& screen) { return screen.find("Insert Mode") == std::string::npos; }));
 
   // Shift-Left twice selects "lo", Ctrl-X cuts it; Ctrl-Home goes to the start.
   t.sendKeys({"S-Left", "S-Left", "C-x", "C-Home"});

@@ -242,7 +242,7 @@ TEST(KeyDecoder, TimingAcrossFeeds) {
       {"the delay counts from the last byte",
        {{"\x1b", 0, {}}, {"[", 20, {}}, {"", 30, {}}, {"1", 40, {}}, {"~", 60, {keys::kHome}}}},
       {"esc-[ left alone is alt-[", {{"\x1b[", 0, {}}, {"", 25, {kEscKey, "["}}}},
-      {"esc-O left alone is alt-O", {{"\x1bO", 0, {}}, {"", 25, {kEscKey, "O"}}}},
+      {"esc-O left alone is alt-O", {{"\x1bO", 0, {}}, {"", 25, {keys::alt('O')}}}},
       {"a longer unfinished sequence is dropped",
        {{"\x1b[1;", 0, {}}, {"", 25, {}}, {"A", 26, {"A"}}}},
       {"second esc after the first timed out",

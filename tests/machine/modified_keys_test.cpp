@@ -93,6 +93,12 @@ TEST(ModifiedKeys, ModifiersThatTheEditorDoesNotUseKeepThePlainKey) {
   }
 }
 
+TEST(ModifiedKeys, AltOIsToldFromTheStartOfAnSs3SequenceByTheDelay) {
+  KeyDecoder decoder;
+  EXPECT_TRUE(decoder.feed("\x1bO", 0).empty());
+  EXPECT_EQ(decoder.tick(KeyDecoder::kEscDelayMs), std::vector<std::string>{keys::alt('O')});
+}
+
 TEST(ModifiedKeys, AltWithOtherThanALetterIsStillEscThenTheKey) {
   KeyDecoder decoder;
   EXPECT_EQ(decoder.feed("\x1b"
