@@ -1,5 +1,6 @@
 #include "dos/editor/edit_program.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ namespace keys = machine::keys;
 using Kind = DialogField::Kind;
 
 constexpr std::string_view kUntitled = "Untitled";
+// The largest file with lines of 32 bytes on average, or a smaller one with shorter lines.
+constexpr std::size_t kMemoryBudget = memoryCost(kMaxEditBytes, kMaxEditBytes / 32);
 
 DialogField textField(int row, std::string label, std::string value, int width) {
   DialogField f;
@@ -69,7 +72,7 @@ bool hasWildcard(std::string_view name) { return name.find_first_of("*?") != std
 class EditProgram {
  public:
   EditProgram(DosSession& session)
-      : session_(session), editor_(kTextRows, kTextColumns, kMaxEditBytes) {}
+      : session_(session), editor_(kTextRows, kTextColumns, kMemoryBudget) {}
 
   void run(std::string_view fileName) {
     if (!fileName.empty()) openFile(std::string(fileName), true);
@@ -206,6 +209,12 @@ class EditProgram {
   void openFile(const std::string& dosName, bool newIfMissing) {
     try {
       const std::string bytes = readDosFile(session_.files, dosName);
+      const std::size_t lines =
+          static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+      if (memoryCost(bytes.size(), lines) > kMemoryBudget) {
+        message({"File too large to edit"}, {"OK"});
+        return;
+      }
       const bool binary = bytes.find('\0') != std::string::npos;
       editor_.setDocument(Document::fromBytes(bytes));
       name_ = fullDosName(session_.files, dosName);

@@ -21,8 +21,8 @@ std::size_t byteAtColumn(const std::string& line, std::size_t column) {
   return line.size();
 }
 
-Editor::Editor(std::size_t textRows, std::size_t textColumns, std::size_t maxBytes)
-    : rows_(textRows), columns_(textColumns), maxBytes_(maxBytes) {}
+Editor::Editor(std::size_t textRows, std::size_t textColumns, std::size_t maxMemory)
+    : rows_(textRows), columns_(textColumns), maxMemory_(maxMemory) {}
 
 void Editor::setDocument(Document doc) {
   doc_ = std::move(doc);
@@ -68,8 +68,8 @@ void Editor::keepCursorVisible() {
   if (v >= left_ + columns_) left_ = v - columns_ + 1;
 }
 
-bool Editor::fits(std::size_t addedBytes) const {
-  return doc_.byteCount() + addedBytes <= maxBytes_;
+bool Editor::fits(std::size_t addedBytes, std::size_t addedLines) const {
+  return memoryCost(doc_.byteCount() + addedBytes, doc_.lineCount() + addedLines) <= maxMemory_;
 }
 
 void Editor::deleteSelection() {
@@ -82,10 +82,12 @@ void Editor::deleteSelection() {
 bool Editor::replaceSelection(std::string_view text) {
   const auto [from, to] = selection();
   const std::size_t removed = doc_.text(from, to).size();
+  const std::size_t breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   // Each line break may become two bytes (CR LF).
-  const std::size_t grows =
-      text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-  if (grows > removed && !fits(grows - removed)) return false;
+  const std::size_t grows = text.size() + breaks;
+  if ((grows > removed || breaks > 0) && !fits(grows > removed ? grows - removed : 0, breaks)) {
+    return false;
+  }
   deleteSelection();
   moveTo(doc_.insert(cursor_, text));
   return true;

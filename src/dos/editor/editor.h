@@ -15,6 +15,11 @@ namespace vex::dos::editor {
 
 inline constexpr std::size_t kTabWidth = 8;
 
+// What a text of so many bytes and lines costs in memory, each line with its own record.
+inline constexpr std::size_t memoryCost(std::size_t bytes, std::size_t lines) {
+  return bytes + lines * (sizeof(std::string) + 8);
+}
+
 // The screen column (from 0) at which byte col of a line is drawn, tabs expanded.
 std::size_t visualColumn(const std::string& line, std::size_t col);
 // The byte of a line drawn at a screen column (the line's length past its end).
@@ -22,7 +27,8 @@ std::size_t byteAtColumn(const std::string& line, std::size_t column);
 
 class Editor {
  public:
-  Editor(std::size_t textRows, std::size_t textColumns, std::size_t maxBytes);
+  // maxMemory bounds the text's memoryCost(); edits that would pass it are refused.
+  Editor(std::size_t textRows, std::size_t textColumns, std::size_t maxMemory);
 
   const Document& document() const { return doc_; }
   void setDocument(Document doc);
@@ -42,7 +48,7 @@ class Editor {
   std::size_t leftColumn() const { return left_; }
 
   // Runs a moving or editing command; others do nothing. False when it could not be done
-  // (the document would grow past its budget).
+  // (the text would grow past its memory budget).
   bool apply(Command command);
   // Types a byte at the cursor, replacing the selection.
   bool type(char c);
@@ -58,7 +64,7 @@ class Editor {
   void moveVertically(std::ptrdiff_t lines, bool extend);
   void keepCursorVisible();
   void deleteSelection();
-  bool fits(std::size_t addedBytes) const;
+  bool fits(std::size_t addedBytes, std::size_t addedLines) const;
 
   Document doc_;
   Position cursor_;
@@ -70,7 +76,7 @@ class Editor {
   std::size_t left_ = 0;
   std::size_t rows_;
   std::size_t columns_;
-  std::size_t maxBytes_;
+  std::size_t maxMemory_;
 };
 
 }  // namespace vex::dos::editor

@@ -329,6 +329,18 @@ TEST_F(EditCommandTest, AVeryLongLineScrollsSidewaysAndSavesWhole) {
   EXPECT_EQ(read("LONG.TXT"), "short\r\n" + longLine + "!\r\n");
 }
 
+TEST_F(EditCommandTest, AFileOfMoreLinesThanTheBudgetHoldsIsRefusedAndLeftAlone) {
+  const std::string lines(4 * 1024 * 1024, '\n');  // each line costs a record of its own
+  write("LINES.TXT", lines);
+  keys("x");
+  EXPECT_FALSE(run("EDIT LINES.TXT"));
+  EXPECT_NE(screenText().find("File too large to edit"), std::string::npos);
+  keys("{Enter}x{Alt-F}xy{Esc}");  // the text typed is untitled: saving asks for a name
+  EXPECT_FALSE(run("EDIT LINES.TXT"));
+  EXPECT_NE(row(2).find(" Untitled "), std::string::npos);
+  EXPECT_EQ(read("LINES.TXT"), lines);
+}
+
 TEST_F(EditCommandTest, OpenDialogListsFilesFoldersAndDrivesAndOpensAFile) {
   write("ONE.TXT", "one\r\n");
   write("DOCS/TWO.TXT", "two\r\n");

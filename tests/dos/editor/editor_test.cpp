@@ -16,8 +16,8 @@ namespace {
 
 namespace keys = machine::keys;
 
-Editor editorWith(std::string_view bytes, std::size_t maxBytes = 1 << 20) {
-  Editor e(5, 10, maxBytes);
+Editor editorWith(std::string_view bytes, std::size_t maxMemory = 1 << 20) {
+  Editor e(5, 10, maxMemory);
   e.setDocument(Document::fromBytes(bytes));
   return e;
 }
@@ -97,7 +97,7 @@ TEST(Editor, LeftAndRightCollapseASelectionToItsEnds) {
 }
 
 TEST(Editor, NothingGrowsPastTheBudget) {
-  Editor e = editorWith("abcd", 10);
+  Editor e = editorWith("abcd", memoryCost(10, 1));
   e.select({0, 0}, {0, 4});
   e.apply(Command::kCopy);
   e.moveTo({0, 4});
@@ -107,8 +107,9 @@ TEST(Editor, NothingGrowsPastTheBudget) {
   EXPECT_TRUE(e.type('x'));
   EXPECT_TRUE(e.type('y'));
   EXPECT_FALSE(e.type('z'));
-  EXPECT_FALSE(e.apply(Command::kEnter));
+  EXPECT_FALSE(e.apply(Command::kEnter));  // a line costs its record too
   EXPECT_EQ(e.document().byteCount(), 10u);
+  EXPECT_EQ(e.document().lineCount(), 1u);
 }
 
 TEST(Menus, KeysMoveAndPick) {
