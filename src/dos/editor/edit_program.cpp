@@ -103,7 +103,7 @@ class EditProgram {
       runCommand(command);
       return;
     }
-    if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 0x20 && key[0] != 0x7F) {
+    if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 0x20) {
       if (!editor_.type(key[0])) tooLarge();
     }
   }

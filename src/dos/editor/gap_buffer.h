@@ -47,7 +47,10 @@ class GapBuffer {
   std::size_t physical(std::size_t i) const { return i < gapStart_ ? i : i + gapLength(); }
 
   void moveGap(std::size_t i) {
-    if (i < gapStart_) {
+    if (gapLength() == 0) {
+      // Nothing lies between: moving would move elements onto themselves, which may empty them.
+      gapStart_ = gapEnd_ = i;
+    } else if (i < gapStart_) {
       std::move_backward(items_.begin() + static_cast<std::ptrdiff_t>(i),
                          items_.begin() + static_cast<std::ptrdiff_t>(gapStart_),
                          items_.begin() + static_cast<std::ptrdiff_t>(gapEnd_));

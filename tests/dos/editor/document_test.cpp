@@ -109,6 +109,20 @@ TEST(Document, PositionsOutsideTheTextAreClamped) {
   EXPECT_EQ(doc.toBytes(), "a\r\nXd!Y");
 }
 
+TEST(GapBuffer, StringsSurviveAFullStore) {
+  // A store with no gap left must not move its strings onto themselves.
+  GapBuffer<std::string> buffer;
+  buffer.insert(0, std::vector<std::string>(16, std::string(40, 'x')));
+  std::size_t n = buffer.size();
+  while (n < 64) buffer.insert(n++, std::string(40, 'y'));
+  buffer.erase(3, 1);
+  buffer.insert(60, std::string("z"));
+  buffer.erase(1, 1);
+  for (std::size_t i = 0; i < buffer.size(); ++i) {
+    ASSERT_FALSE(buffer[i].empty()) << i;
+  }
+}
+
 TEST(GapBuffer, EditsAnywhereKeepTheOrder) {
   GapBuffer<int> buffer;
   std::vector<int> model;
