@@ -2,6 +2,7 @@
 
 #include "machine/cp437.h"
 #include "machine/keyboard.h"
+#include "machine/modified_keys.h"
 
 namespace vex::machine {
 
@@ -100,6 +101,52 @@ std::string letterKey(std::uint8_t final) {
   }
 }
 
+// ---- The full-screen editor's keys: xterm's modifier parameter and Alt with a letter. ----
+
+// The second parameter, xterm's modifier (1 + Shift 1, Alt 2, Ctrl 4); 1 when absent.
+int modifierParam(const std::string& params) {
+  const std::size_t semi = params.find(';');
+  if (semi == std::string::npos) return 1;
+  int value = 0;
+  for (std::size_t i = semi + 1; i < params.size() && params[i] != ';'; ++i) {
+    if (params[i] < '0' || params[i] > '9') return 1;
+    value = value * 10 + (params[i] - '0');
+    if (value > 1000) return 1;
+  }
+  return value == 0 ? 1 : value;
+}
+
+// The Shift, Ctrl or Alt form of a key where the editor tells it apart; else the key itself,
+// as before.
+std::string withModifier(const std::string& key, int modifier) {
+  struct Row {
+    const std::string* plain;
+    const std::string* shifted;
+    const std::string* ctrl;
+  };
+  static const Row kRows[] = {
+      {&keys::kUp, &keys::kShiftUp, &keys::kCtrlUp},
+      {&keys::kDown, &keys::kShiftDown, &keys::kCtrlDown},
+      {&keys::kLeft, &keys::kShiftLeft, &keys::kCtrlLeft},
+      {&keys::kRight, &keys::kShiftRight, &keys::kCtrlRight},
+      {&keys::kHome, &keys::kShiftHome, &keys::kCtrlHome},
+      {&keys::kEnd, &keys::kShiftEnd, &keys::kCtrlEnd},
+      {&keys::kPgUp, &keys::kShiftPgUp, nullptr},
+      {&keys::kPgDn, &keys::kShiftPgDn, nullptr},
+      {&keys::kDelete, &keys::kShiftDelete, nullptr},
+      {&keys::kInsert, &keys::kShiftInsert, &keys::kCtrlInsert},
+  };
+  if (modifier == 3 && key == keys::function(10)) return keys::kAltF10;
+  for (const Row& row : kRows) {
+    if (key != *row.plain) continue;
+    if (modifier == 2) return *row.shifted;
+    if (modifier == 5 && row.ctrl != nullptr) return *row.ctrl;
+  }
+  return key;
+}
+
+// ---- End of the editor's keys. ----
+
 void emit(std::string key, std::vector<std::string>& out) {
   if (!key.empty()) out.push_back(std::move(key));
 }
@@ -149,10 +196,7 @@ void KeyDecoder::expire(Keys& out) {
       }
       break;
     case State::kSs3:
-      if (bare) {
-        out.emplace_back(1, keys::kEsc);
-        out.emplace_back("O");
-      }
+      if (bare) out.push_back(keys::alt('O'));  // Alt-O, like every Alt with a letter
       break;
     default:
       break;
@@ -175,6 +219,11 @@ void KeyDecoder::step(std::uint8_t b, Keys& out) {
     case State::kEscape:
       if (b == '[' || b == 'O') {
         state_ = b == '[' ? State::kCsi : State::kSs3;
+        return;
+      }
+      if (std::string alt = keys::alt(static_cast<char>(b)); !alt.empty()) {
+        out.push_back(std::move(alt));  // Alt with a letter, as terminals send it
+        state_ = State::kGround;
         return;
       }
       // Alt+key: the Esc key, then the key itself.
@@ -269,7 +318,8 @@ void KeyDecoder::finishCsi(std::uint8_t final, Keys& out) const {
   if (!params_.empty() && params_[0] >= '<') return;
   const int n = firstParam(params_);
   if (final == '~' || final == '$' || final == '^' || final == '@') {
-    emit(numberedKey(n), out);
+    const std::string key = numberedKey(n);
+    emit(final == '~' && !key.empty() ? withModifier(key, modifierParam(params_)) : key, out);
     return;
   }
   if (n != 1) return;  // only modifiers may follow a lettered key
@@ -277,7 +327,8 @@ void KeyDecoder::finishCsi(std::uint8_t final, Keys& out) const {
     emit(keys::extended(15), out);  // Shift-Tab
     return;
   }
-  emit(letterKey(final), out);
+  const std::string key = letterKey(final);
+  emit(key.empty() ? key : withModifier(key, modifierParam(params_)), out);
 }
 
 void KeyDecoder::finishSs3(std::uint8_t final, Keys& out) const {

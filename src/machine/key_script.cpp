@@ -7,6 +7,7 @@
 
 #include "machine/cp437.h"
 #include "machine/keyboard.h"
+#include "machine/modified_keys.h"
 
 namespace vex::machine {
 
@@ -42,6 +43,34 @@ const std::map<std::string, std::string>& namedKeys() {
         {"rbrace", "}"},
     };
     for (int n = 1; n <= 12; ++n) t["f" + std::to_string(n)] = keys::function(n);
+    // ---- The full-screen editor's keys: Shift, Ctrl and Alt forms. ----
+    t.insert({
+        {"shift-up", keys::kShiftUp},
+        {"shift-down", keys::kShiftDown},
+        {"shift-left", keys::kShiftLeft},
+        {"shift-right", keys::kShiftRight},
+        {"shift-home", keys::kShiftHome},
+        {"shift-end", keys::kShiftEnd},
+        {"shift-pgup", keys::kShiftPgUp},
+        {"shift-pgdn", keys::kShiftPgDn},
+        {"shift-delete", keys::kShiftDelete},
+        {"shift-del", keys::kShiftDelete},
+        {"shift-insert", keys::kShiftInsert},
+        {"shift-ins", keys::kShiftInsert},
+        {"ctrl-up", keys::kCtrlUp},
+        {"ctrl-down", keys::kCtrlDown},
+        {"ctrl-left", keys::kCtrlLeft},
+        {"ctrl-right", keys::kCtrlRight},
+        {"ctrl-home", keys::kCtrlHome},
+        {"ctrl-end", keys::kCtrlEnd},
+        {"ctrl-insert", keys::kCtrlInsert},
+        {"ctrl-ins", keys::kCtrlInsert},
+        {"ctrl-x", std::string(1, '\x18')},
+        {"ctrl-v", std::string(1, '\x16')},
+        {"alt-f10", keys::kAltF10},
+    });
+    for (char c = 'a'; c <= 'z'; ++c) t[std::string("alt-") + c] = keys::alt(c);
+    // ---- End of the editor's keys. ----
     return t;
   }();
   return table;

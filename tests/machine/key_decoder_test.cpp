@@ -5,6 +5,7 @@
 #include <random>
 
 #include "machine/keyboard.h"
+#include "machine/modified_keys.h"
 
 namespace vex::machine {
 namespace {
@@ -89,8 +90,8 @@ TEST(KeyDecoder, CsiKeys) {
       {"left", "\x1b[D", {keys::kLeft}},
       {"home", "\x1b[H", {keys::kHome}},
       {"end", "\x1b[F", {keys::kEnd}},
-      {"ctrl-up, modifier ignored", "\x1b[1;5A", {keys::kUp}},
-      {"shift-end, modifier ignored", "\x1b[1;2F", {keys::kEnd}},
+      {"ctrl-up", "\x1b[1;5A", {keys::kCtrlUp}},
+      {"shift-end", "\x1b[1;2F", {keys::kShiftEnd}},
       {"shift-f1 in the CSI form", "\x1b[1;2P", {keys::function(1)}},
       {"f4 in the CSI form", "\x1b[S", {keys::function(4)}},
       {"home as 1~", "\x1b[1~", {keys::kHome}},
@@ -178,9 +179,9 @@ TEST(KeyDecoder, BrokenOffSequencesKeepTheByteThatBrokeThem) {
   });
 }
 
-TEST(KeyDecoder, AltKeysAreEscThenTheKey) {
+TEST(KeyDecoder, AltLettersAreKeysOtherAltKeysEscThenTheKey) {
   checkCases({
-      {"alt-x", "\x1bx", {kEscKey, "x"}},
+      {"alt-x", "\x1bx", {keys::alt('x')}},
       {"alt-enter", "\x1b\r", {kEscKey, key(keys::kEnter)}},
       {"esc esc", "\x1b\x1b", {kEscKey, kEscKey}},
       {"esc then an arrow", "\x1b\x1b[A", {kEscKey, keys::kUp}},
@@ -237,11 +238,11 @@ TEST(KeyDecoder, TimingAcrossFeeds) {
   const TimedCase cases[] = {
       {"sequence split within the delay", {{"\x1b", 0, {}}, {"[A", 10, {keys::kUp}}}},
       {"sequence split past the delay", {{"\x1b", 0, {}}, {"[A", 30, {kEscKey, "[", "A"}}}},
-      {"alt key does not wait", {{"\x1bq", 0, {kEscKey, "q"}}}},
+      {"alt key does not wait", {{"\x1bq", 0, {keys::alt('q')}}}},
       {"the delay counts from the last byte",
        {{"\x1b", 0, {}}, {"[", 20, {}}, {"", 30, {}}, {"1", 40, {}}, {"~", 60, {keys::kHome}}}},
       {"esc-[ left alone is alt-[", {{"\x1b[", 0, {}}, {"", 25, {kEscKey, "["}}}},
-      {"esc-O left alone is alt-O", {{"\x1bO", 0, {}}, {"", 25, {kEscKey, "O"}}}},
+      {"esc-O left alone is alt-O", {{"\x1bO", 0, {}}, {"", 25, {keys::alt('O')}}}},
       {"a longer unfinished sequence is dropped",
        {{"\x1b[1;", 0, {}}, {"", 25, {}}, {"A", 26, {"A"}}}},
       {"second esc after the first timed out",

@@ -2,6 +2,7 @@
 // rows in list files of their own and register them in makeCommandTable().
 #include "dos/builtins/command_table.h"
 #include "dos/builtins/commands.h"
+#include "dos/builtins/editor_commands.h"
 
 namespace vex::dos::builtins {
 
@@ -81,6 +82,7 @@ constexpr CommandRow kCoreRows[] = {
 
 void registerCoreCommands(CommandTable& table) {
   for (const CommandRow& row : kCoreRows) table.add(row);
+  registerEditorCommands(table);
 }
 
 }  // namespace vex::dos::builtins

@@ -1,0 +1,27 @@
+// The row of EDIT, with its help text.
+#include "dos/builtins/editor_commands.h"
+
+namespace vex::dos::builtins {
+
+namespace {
+
+using namespace flags;
+
+constexpr std::string_view kEditHelp =
+    "Starts the full-screen text editor, which creates and changes text files.\r\n\r\n"
+    "EDIT [[drive:][path]filename]\r\n\r\n"
+    "  [drive:][path]filename  The file to open; a new file when it does not exist.\r\n\r\n"
+    "Alt with a menu's first letter, or F10, opens the menus.\r\n";
+
+// EDIT writes and creates files when it saves.
+constexpr CommandRow kEditorRows[] = {
+    {"EDIT", cmdEdit, kSetsErrorlevel | kExternal, kEditHelp},
+};
+
+}  // namespace
+
+void registerEditorCommands(CommandTable& table) {
+  for (const CommandRow& row : kEditorRows) table.add(row);
+}
+
+}  // namespace vex::dos::builtins
