@@ -39,9 +39,9 @@ class SortSpillTest : public DosFixture {
 // survive), shared 8-byte prefixes, blank and short lines, a CR inside a line, long lines.
 std::string trickyInput(int lines, unsigned seed) {
   std::mt19937 random(seed);
-  const std::vector<std::string> stems = {"apple", "APPLE", "Apple", "\x85pple", "applesauce",
-                                          "applesau", "b",     "",      "zz",     "ZZ top",
-                                          "x\ry",   "12345678a", "12345678B"};
+  const std::vector<std::string> stems = {
+      "apple", "APPLE", "Apple",  "\x85pple", "applesauce", "applesau", "b",
+      "",      "zz",    "ZZ top", "x\ry",     "12345678a",  "12345678B"};
   std::string text;
   for (int i = 0; i < lines; ++i) {
     std::string line = stems[random() % stems.size()];
@@ -63,8 +63,8 @@ TEST_F(SortSpillTest, RunsAndMergeGiveTheInMemoryOrder) {
   };
   // 200 bytes makes hundreds of runs: more than are merged at once, so the merge takes passes.
   const std::vector<Case> cases = {
-      {"SORT IN.TXT", 4096},        {"SORT /R IN.TXT", 4096},    {"SORT /+3 IN.TXT", 4096},
-      {"SORT /R /+2 IN.TXT", 4096}, {"SORT IN.TXT", 200},        {"SORT /R IN.TXT", 200},
+      {"SORT IN.TXT", 4096},        {"SORT /R IN.TXT", 4096},   {"SORT /+3 IN.TXT", 4096},
+      {"SORT /R /+2 IN.TXT", 4096}, {"SORT IN.TXT", 200},       {"SORT /R IN.TXT", 200},
       {"SORT < IN.TXT", 1000},      {"SORT /+40 IN.TXT", 1000},
   };
   for (const Case& c : cases) {

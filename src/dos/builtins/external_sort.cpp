@@ -66,8 +66,8 @@ void writeAllTo(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw DosError(errno == ENOSPC || errno == EFBIG ? DosErrc::kDiskFull
-                                                                : hostError(errno));
+    if (n < 0)
+      throw DosError(errno == ENOSPC || errno == EFBIG ? DosErrc::kDiskFull : hostError(errno));
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
@@ -118,8 +118,7 @@ bool collatesBefore(std::string_view a, std::string_view b) {
   return a.size() < b.size();
 }
 
-ExternalSort::ExternalSort(SortOrder order, std::size_t budget,
-                           std::filesystem::path scratchFolder)
+ExternalSort::ExternalSort(SortOrder order, std::size_t budget, std::filesystem::path scratchFolder)
     : order_(order), budget_(budget), scratchFolder_(std::move(scratchFolder)) {}
 
 void ExternalSort::add(std::string_view line) {
@@ -132,8 +131,8 @@ void ExternalSort::add(std::string_view line) {
   if (arena_.capacity() == 0) arena_.reserve(std::min(budget_, kMemoryBudget));
   const auto start = static_cast<std::uint32_t>(arena_.size());
   arena_ += line;
-  items_.push_back({collatedPrefix(keyOf(line, order_.column)), start,
-                    static_cast<std::uint32_t>(line.size())});
+  items_.push_back(
+      {collatedPrefix(keyOf(line, order_.column)), start, static_cast<std::uint32_t>(line.size())});
 }
 
 void ExternalSort::sortChunk() {

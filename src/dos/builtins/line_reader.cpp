@@ -52,8 +52,7 @@ std::optional<std::string_view> LineReader::next() {
     const char* nl =
         static_cast<const char*>(std::memchr(buffer_.data() + scanned, '\n', end_ - scanned));
     if (nl != nullptr || eof_) {
-      const std::size_t stop =
-          nl != nullptr ? static_cast<std::size_t>(nl - buffer_.data()) : end_;
+      const std::size_t stop = nl != nullptr ? static_cast<std::size_t>(nl - buffer_.data()) : end_;
       if (nl == nullptr && stop == begin_) return std::nullopt;
       std::string_view line(buffer_.data() + begin_, stop - begin_);
       begin_ = nl != nullptr ? stop + 1 : end_;
