@@ -56,6 +56,7 @@ std::optional<std::string_view> LineReader::next() {
       if (nl == nullptr && stop == begin_) return std::nullopt;
       std::string_view line(buffer_.data() + begin_, stop - begin_);
       begin_ = nl != nullptr ? stop + 1 : end_;
+      lastHadLineEnd_ = nl != nullptr;
       if (line.size() > maxLine_) throw LineTooLong();
       if (format_ == Format::kDosText && !line.empty() && line.back() == '\r') {
         line.remove_suffix(1);

@@ -31,6 +31,8 @@ class LineReader {
   // The next line without its line end, valid until the next call; nullopt at the end.
   // Throws LineTooLong, or DosError when the host read fails.
   std::optional<std::string_view> next();
+  // Whether the line next() gave last ended with a LF (the last line of a file may not).
+  bool lastHadLineEnd() const { return lastHadLineEnd_; }
 
  private:
   bool fill();  // false at the end of the file
@@ -43,6 +45,7 @@ class LineReader {
   std::size_t begin_ = 0;  // first byte not yet returned
   std::size_t end_ = 0;    // end of the bytes read
   bool eof_ = false;
+  bool lastHadLineEnd_ = false;
 };
 
 }  // namespace vex::dos::builtins
