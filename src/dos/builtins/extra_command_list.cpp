@@ -1,0 +1,40 @@
+// The rows of the text filters. Like DOS's external commands, each sets the errorlevel.
+#include "dos/builtins/extra_commands.h"
+
+namespace vex::dos::builtins {
+
+namespace {
+
+using namespace flags;
+
+constexpr std::string_view kMoreHelp =
+    "Displays output one screen at a time.\r\n\r\n"
+    "MORE < [drive:][path]filename\r\n"
+    "command-name | MORE\r\n\r\n"
+    "  [drive:][path]filename  Specifies a file to display one screen at a time.\r\n"
+    "  command-name            Specifies a command whose output will be displayed.\r\n";
+constexpr std::string_view kFindHelp =
+    "Searches for a text string in a file or files.\r\n\r\n"
+    "FIND [/V] [/C] [/N] [/I] \"string\" [[drive:][path]filename[ ...]]\r\n\r\n"
+    "  /V        Displays all lines NOT containing the specified string.\r\n"
+    "  /C        Displays only the count of lines containing the string.\r\n"
+    "  /N        Displays line numbers with the displayed lines.\r\n"
+    "  /I        Ignores the case of characters when searching for the string.\r\n"
+    "  \"string\"  Specifies the text string to find.\r\n"
+    "  [drive:][path]filename\r\n"
+    "            Specifies a file or files to search.\r\n\r\n"
+    "If a pathname is not specified, FIND searches the text typed at the prompt\r\n"
+    "or piped from another command.\r\n";
+
+constexpr CommandRow kExtraRows[] = {
+    {"FIND", cmdFind, kSetsErrorlevel | kExternal | kRawHelp, kFindHelp},
+    {"MORE", cmdMore, kSetsErrorlevel | kExternal, kMoreHelp},
+};
+
+}  // namespace
+
+void registerExtraCommands(CommandTable& table) {
+  for (const CommandRow& row : kExtraRows) table.add(row);
+}
+
+}  // namespace vex::dos::builtins

@@ -1,0 +1,14 @@
+// The text filters MORE and FIND, one file each in this folder; extra_command_list.cpp puts
+// them into a table.
+#pragma once
+
+#include "dos/builtins/command_table.h"
+
+namespace vex::dos::builtins {
+
+void registerExtraCommands(CommandTable& table);
+
+int cmdMore(DosSession& session, const CommandArgs& args);
+int cmdFind(DosSession& session, const CommandArgs& args);
+
+}  // namespace vex::dos::builtins
