@@ -1,4 +1,4 @@
-// MORE and FIND as command lines on a scratch drive: exact output, errorlevels, paging on
+// MORE, FIND and VOL as command lines on a scratch drive: exact output, errorlevels, paging on
 // the console and its keys.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "dos/builtins/extra_commands.h"
 #include "dos/dos_fixture.h"
+#include "dos/fs/volume_label.h"
 
 namespace vex::dos {
 namespace {
@@ -137,6 +138,27 @@ TEST_F(TextFiltersTest, CtrlCStopsMoreAtItsPrompt) {
   const std::string screenNow = screenText();
   EXPECT_NE(screenNow.find("-- More --^C"), std::string::npos) << screenNow;
   EXPECT_EQ(screenNow.find("line 25"), std::string::npos);
+}
+
+TEST_F(TextFiltersTest, VolShowsTheLabelAndAStableSerial) {
+  const std::string serial = volumeSerialText(files, 'C');
+  ASSERT_EQ(interpreter.runLine("VOL"), 0);
+  EXPECT_EQ(screenText(), "\n Volume in drive C has no label\n Volume Serial Number is " + serial);
+  reset();
+  setVolumeLabel(files, 'C', "games");
+  ASSERT_EQ(interpreter.runLine("vol c:"), 0);
+  EXPECT_EQ(screenText(), "\n Volume in drive C is GAMES\n Volume Serial Number is " + serial);
+  const std::vector<FilterCase> errors = {
+      {"VOL Q:", "Invalid drive specification", 1},
+      {"VOL C: D:", "Too many parameters - D:", 1},
+      {"VOL /X", "Invalid switch - /X", 1},
+  };
+  for (const FilterCase& c : errors) {
+    SCOPED_TRACE(c.line);
+    reset();
+    interpreter.runLine(c.line);
+    EXPECT_EQ(screenText(), c.output);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The rows of the text filters. Like DOS's external commands, each sets the errorlevel.
+// The rows of the text filters, which set the errorlevel as DOS's external commands do, and VOL.
 #include "dos/builtins/extra_commands.h"
 
 namespace vex::dos::builtins {
@@ -25,10 +25,14 @@ constexpr std::string_view kFindHelp =
     "            Specifies a file or files to search.\r\n\r\n"
     "If a pathname is not specified, FIND searches the text typed at the prompt\r\n"
     "or piped from another command.\r\n";
+constexpr std::string_view kVolHelp =
+    "Displays the disk volume label and serial number, if they exist.\r\n\r\n"
+    "VOL [drive:]\r\n";
 
 constexpr CommandRow kExtraRows[] = {
     {"FIND", cmdFind, kSetsErrorlevel | kExternal | kRawHelp, kFindHelp},
     {"MORE", cmdMore, kSetsErrorlevel | kExternal, kMoreHelp},
+    {"VOL", cmdVol, kNone, kVolHelp},
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The text filters MORE and FIND, one file each in this folder; extra_command_list.cpp puts
-// them into a table.
+// The text filters MORE and FIND and the drive query VOL, one file each in this folder;
+// extra_command_list.cpp puts them into a table.
 #pragma once
 
 #include "dos/builtins/command_table.h"
@@ -10,5 +10,6 @@ void registerExtraCommands(CommandTable& table);
 
 int cmdMore(DosSession& session, const CommandArgs& args);
 int cmdFind(DosSession& session, const CommandArgs& args);
+int cmdVol(DosSession& session, const CommandArgs& args);
 
 }  // namespace vex::dos::builtins
