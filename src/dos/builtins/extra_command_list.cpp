@@ -1,4 +1,5 @@
-// The rows of the text filters, which set the errorlevel as DOS's external commands do, and VOL.
+// The rows of the text filters (each sets the errorlevel, as DOS's external commands do), VOL,
+// DATE and TIME.
 #include "dos/builtins/extra_commands.h"
 
 namespace vex::dos::builtins {
@@ -28,10 +29,22 @@ constexpr std::string_view kFindHelp =
 constexpr std::string_view kVolHelp =
     "Displays the disk volume label and serial number, if they exist.\r\n\r\n"
     "VOL [drive:]\r\n";
+constexpr std::string_view kDateHelp =
+    "Displays or sets the date.\r\n\r\n"
+    "DATE [date]\r\n\r\n"
+    "Type DATE without parameters to display the current date setting and\r\n"
+    "a prompt for a new one.  Press ENTER to keep the same date.\r\n";
+constexpr std::string_view kTimeHelp =
+    "Displays or sets the system time.\r\n\r\n"
+    "TIME [time]\r\n\r\n"
+    "Type TIME with no parameters to display the current time setting and a prompt\r\n"
+    "for a new one.  Press ENTER to keep the same time.\r\n";
 
 constexpr CommandRow kExtraRows[] = {
+    {"DATE", cmdDate, kRawHelp, kDateHelp},
     {"FIND", cmdFind, kSetsErrorlevel | kExternal | kRawHelp, kFindHelp},
     {"MORE", cmdMore, kSetsErrorlevel | kExternal, kMoreHelp},
+    {"TIME", cmdTime, kRawHelp, kTimeHelp},
     {"VOL", cmdVol, kNone, kVolHelp},
 };
 

@@ -1,4 +1,4 @@
-// The text filters MORE and FIND and the drive query VOL, one file each in this folder;
+// The text filters MORE and FIND, VOL, DATE and TIME, one file each in this folder;
 // extra_command_list.cpp puts them into a table.
 #pragma once
 
@@ -11,5 +11,7 @@ void registerExtraCommands(CommandTable& table);
 int cmdMore(DosSession& session, const CommandArgs& args);
 int cmdFind(DosSession& session, const CommandArgs& args);
 int cmdVol(DosSession& session, const CommandArgs& args);
+int cmdDate(DosSession& session, const CommandArgs& args);
+int cmdTime(DosSession& session, const CommandArgs& args);
 
 }  // namespace vex::dos::builtins
