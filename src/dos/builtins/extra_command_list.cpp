@@ -1,5 +1,5 @@
 // The rows of the text filters (each sets the errorlevel, as DOS's external commands do), VOL,
-// DATE and TIME.
+// DATE, TIME and TREE.
 #include "dos/builtins/extra_commands.h"
 
 namespace vex::dos::builtins {
@@ -39,12 +39,18 @@ constexpr std::string_view kTimeHelp =
     "TIME [time]\r\n\r\n"
     "Type TIME with no parameters to display the current time setting and a prompt\r\n"
     "for a new one.  Press ENTER to keep the same time.\r\n";
+constexpr std::string_view kTreeHelp =
+    "Graphically displays the directory structure of a drive or path.\r\n\r\n"
+    "TREE [drive:][path] [/F] [/A]\r\n\r\n"
+    "  /F   Displays the names of the files in each directory.\r\n"
+    "  /A   Uses ASCII instead of extended characters.\r\n";
 
 constexpr CommandRow kExtraRows[] = {
     {"DATE", cmdDate, kRawHelp, kDateHelp},
     {"FIND", cmdFind, kSetsErrorlevel | kExternal | kRawHelp, kFindHelp},
     {"MORE", cmdMore, kSetsErrorlevel | kExternal, kMoreHelp},
     {"TIME", cmdTime, kRawHelp, kTimeHelp},
+    {"TREE", cmdTree, kSetsErrorlevel | kExternal, kTreeHelp},
     {"VOL", cmdVol, kNone, kVolHelp},
 };
 
