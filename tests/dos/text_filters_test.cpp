@@ -1,7 +1,8 @@
-// MORE, FIND and VOL as command lines on a scratch drive: exact output, errorlevels, paging on
-// the console and its keys.
+// MORE, FIND, VOL and HELP as command lines on a scratch drive: exact output, errorlevels, paging
+// on the console and its keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,31 @@ TEST_F(TextFiltersTest, VolShowsTheLabelAndAStableSerial) {
     interpreter.runLine(c.line);
     EXPECT_EQ(screenText(), c.output);
   }
+}
+
+TEST_F(TextFiltersTest, HelpListsEveryCommandAndShowsOne) {
+  ASSERT_EQ(interpreter.runLine("HELP > OUT.TXT"), 0);
+  const std::string list = read("OUT.TXT");
+  EXPECT_EQ(static_cast<std::size_t>(std::count(list.begin(), list.end(), '\n')),
+            session.commands.rows().size() + 1);
+  for (const std::string line :
+       {"FIND     Searches for a text string in a file or files.\r\n",
+        "CD       Shows the name of the current directory or changes it.\r\n",
+        "DISKCOPY Copies the contents of one floppy disk to another.\r\n"}) {
+    EXPECT_NE(list.find(line), std::string::npos) << line;
+  }
+  EXPECT_LT(list.find("\nCD "), list.find("\nDATE "));
+  for (const char* name : {"FIND", "tree", "SORT", "Echo"}) {
+    SCOPED_TRACE(name);
+    interpreter.runLine(std::string("HELP ") + name + " > OUT.TXT");
+    const std::string help = read("OUT.TXT");
+    interpreter.runLine(std::string(name) + " /? > OUT.TXT");
+    EXPECT_EQ(help, read("OUT.TXT"));
+    EXPECT_FALSE(help.empty());
+  }
+  reset();
+  EXPECT_EQ(interpreter.runLine("HELP NOSUCH"), 1);
+  EXPECT_EQ(screenText(), "Help not available for this command");
 }
 
 }  // namespace

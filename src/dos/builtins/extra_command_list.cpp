@@ -1,5 +1,5 @@
 // The rows of the text filters (each sets the errorlevel, as DOS's external commands do), VOL,
-// DATE, TIME and TREE.
+// DATE, TIME, TREE and HELP.
 #include "dos/builtins/extra_commands.h"
 
 namespace vex::dos::builtins {
@@ -44,10 +44,15 @@ constexpr std::string_view kTreeHelp =
     "TREE [drive:][path] [/F] [/A]\r\n\r\n"
     "  /F   Displays the names of the files in each directory.\r\n"
     "  /A   Uses ASCII instead of extended characters.\r\n";
+constexpr std::string_view kHelpHelp =
+    "Lists the commands with a line on each, or shows the help of one.\r\n\r\n"
+    "HELP [command]\r\n\r\n"
+    "  command   The command to show the help of, as /? after it does.\r\n";
 
 constexpr CommandRow kExtraRows[] = {
     {"DATE", cmdDate, kRawHelp, kDateHelp},
     {"FIND", cmdFind, kSetsErrorlevel | kExternal | kRawHelp, kFindHelp},
+    {"HELP", cmdHelp, kSetsErrorlevel | kExternal, kHelpHelp},
     {"MORE", cmdMore, kSetsErrorlevel | kExternal, kMoreHelp},
     {"TIME", cmdTime, kRawHelp, kTimeHelp},
     {"TREE", cmdTree, kSetsErrorlevel | kExternal, kTreeHelp},

@@ -1,4 +1,4 @@
-// The text filters MORE and FIND, VOL, DATE, TIME and TREE, one file each in this folder;
+// The text filters MORE and FIND, VOL, DATE, TIME, TREE and HELP, one file each in this folder;
 // extra_command_list.cpp puts them into a table.
 #pragma once
 
@@ -14,5 +14,6 @@ int cmdVol(DosSession& session, const CommandArgs& args);
 int cmdDate(DosSession& session, const CommandArgs& args);
 int cmdTime(DosSession& session, const CommandArgs& args);
 int cmdTree(DosSession& session, const CommandArgs& args);
+int cmdHelp(DosSession& session, const CommandArgs& args);
 
 }  // namespace vex::dos::builtins
