@@ -110,9 +110,19 @@ class Search {
     if (holds == o_.invert) return;
     ++reported_;
     if (o_.count) return;
-    if (o_.numbers) session_.out("[" + std::to_string(number_) + "]");
-    session_.out(text);
-    session_.out("\r\n");
+    if (o_.numbers) out("[" + std::to_string(number_) + "]");
+    out(text);
+    out("\r\n");
+  }
+  // To a file, output goes in pieces of a bounded size: a line at a time would be a write
+  // each. The console shows each line as it is found.
+  void out(std::string_view text) {
+    pending_ += text;
+    if (pending_.size() >= 65536 || session_.outputIsConsole()) flush();
+  }
+  void flush() {
+    if (!pending_.empty()) session_.out(pending_);
+    pending_.clear();
   }
   void start() {
     number_ = 0;
@@ -126,6 +136,7 @@ class Search {
   std::string needle_;
   std::uint64_t number_ = 0;
   std::uint64_t reported_ = 0;
+  std::string pending_;
 };
 
 // The files a typed name stands for, as DOS shows them: the typed folder part and the names.
@@ -161,6 +172,7 @@ int cmdFind(DosSession& session, const CommandArgs& args) {
       search.line(std::string_view(*line).substr(0, end));
       if (end != std::string::npos) break;
     }
+    search.flush();
     if (options->count) session.out(std::to_string(search.reported()) + "\r\n");
     return search.reported() > 0 ? 0 : 1;
   }
@@ -189,14 +201,17 @@ int cmdFind(DosSession& session, const CommandArgs& args) {
         continue;
       }
       search.start();
-      if (!options->count) session.out("\r\n---------- " + shown + "\r\n");
+      if (!options->count) search.out("\r\n---------- " + shown + "\r\n");
       try {
         LineReader reader(in.get(), LineReader::Format::kDosText, kMaxHeldLine);
         while (const auto line = reader.next()) search.line(*line);
+        search.flush();
       } catch (const LineTooLong&) {
+        search.flush();
         session.err("Insufficient memory\r\n");
         failed = true;
       } catch (const DosError& e) {
+        search.flush();
         session.err(std::string(e.what()) + "\r\n");
         failed = true;
       }
