@@ -1,5 +1,5 @@
 // The rows of the text filters (each sets the errorlevel, as DOS's external commands do), VOL,
-// DATE, TIME, TREE and HELP.
+// DATE, TIME, TREE, HELP and XCOPY.
 #include "dos/builtins/extra_commands.h"
 
 namespace vex::dos::builtins {
@@ -48,6 +48,27 @@ constexpr std::string_view kHelpHelp =
     "Lists the commands with a line on each, or shows the help of one.\r\n\r\n"
     "HELP [command]\r\n\r\n"
     "  command   The command to show the help of, as /? after it does.\r\n";
+constexpr std::string_view kXcopyHelp =
+    "Copies files (except hidden and system files) and directory trees.\r\n\r\n"
+    "XCOPY source [destination] [/A | /M] [/D:date] [/P] [/S [/E]] [/V] [/W] [/Y|/-Y]\r\n\r\n"
+    "  source       Specifies the file(s) to copy.\r\n"
+    "  destination  Specifies the location and/or name of new files.\r\n"
+    "  /A           Copies files with the archive attribute set,\r\n"
+    "               doesn't change the attribute.\r\n"
+    "  /M           Copies files with the archive attribute set,\r\n"
+    "               turns off the archive attribute.\r\n"
+    "  /D:date      Copies files changed on or after the specified date.\r\n"
+    "  /P           Prompts you before creating each destination file.\r\n"
+    "  /S           Copies directories and subdirectories except empty ones.\r\n"
+    "  /E           Copies any subdirectories, even if empty.\r\n"
+    "  /V           Verifies each new file.\r\n"
+    "  /W           Prompts you to press a key before copying.\r\n"
+    "  /Y           Suppresses prompting to confirm you want to overwrite an\r\n"
+    "               existing destination file.\r\n"
+    "  /-Y          Causes prompting to confirm you want to overwrite an\r\n"
+    "               existing destination file.\r\n\r\n"
+    "The switch /Y may be preset in the COPYCMD environment variable.\r\n"
+    "This may be overridden with /-Y on the command line.\r\n";
 
 constexpr CommandRow kExtraRows[] = {
     {"DATE", cmdDate, kRawHelp, kDateHelp},
@@ -57,6 +78,7 @@ constexpr CommandRow kExtraRows[] = {
     {"TIME", cmdTime, kRawHelp, kTimeHelp},
     {"TREE", cmdTree, kSetsErrorlevel | kExternal, kTreeHelp},
     {"VOL", cmdVol, kNone, kVolHelp},
+    {"XCOPY", cmdXcopy, kSetsErrorlevel | kExternal, kXcopyHelp},
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The text filters MORE and FIND, VOL, DATE, TIME, TREE and HELP, one file each in this folder;
-// extra_command_list.cpp puts them into a table.
+// The text filters MORE and FIND, VOL, DATE, TIME, TREE, HELP and XCOPY, one file each in this
+// folder; extra_command_list.cpp puts them into a table.
 #pragma once
 
 #include "dos/builtins/command_table.h"
@@ -15,5 +15,6 @@ int cmdDate(DosSession& session, const CommandArgs& args);
 int cmdTime(DosSession& session, const CommandArgs& args);
 int cmdTree(DosSession& session, const CommandArgs& args);
 int cmdHelp(DosSession& session, const CommandArgs& args);
+int cmdXcopy(DosSession& session, const CommandArgs& args);
 
 }  // namespace vex::dos::builtins

@@ -9,7 +9,6 @@
 #include "dos/builtins/file_listing.h"
 #include "dos/fs/volume_label.h"
 #include "dos/session.h"
-#include "machine/keyboard.h"
 
 namespace vex::dos::builtins {
 
@@ -42,7 +41,6 @@ class TreeRun {
   // The folder's files and then its folders, each line after prefix. Returns whether any
   // folder was found below.
   bool walk(const std::string& folder, const std::string& prefix) {
-    stopOnCtrlC();
     std::vector<std::string> folders;
     std::vector<std::string> files;
     try {
@@ -74,14 +72,6 @@ class TreeRun {
     session_.out(text);
     session_.out("\r\n");
   }
-  void stopOnCtrlC() {
-    const std::string key = session_.keyboard.poll();
-    if (key.size() == 1 && key[0] == machine::keys::kCtrlC) {
-      session_.out("^C\r\n");
-      throw CtrlBreak();
-    }
-  }
-
   DosSession& session_;
   bool files_;
   const Lines& lines_;
