@@ -128,7 +128,10 @@ void ExternalSort::add(std::string_view line) {
       (held + line.size() + kPerLineCost > budget_ || arena_.size() + line.size() > UINT32_MAX)) {
     spill();
   }
-  if (arena_.capacity() == 0) arena_.reserve(std::min(budget_, kMemoryBudget));
+  // Reserved once: growing by doubling would copy the lines and hold them twice meanwhile.
+  if (const std::size_t whole = std::min(budget_, kMemoryBudget); arena_.capacity() < whole) {
+    arena_.reserve(whole);
+  }
   const auto start = static_cast<std::uint32_t>(arena_.size());
   arena_ += line;
   items_.push_back(
