@@ -93,6 +93,29 @@ TEST_F(SortSpillTest, SpillsOnlyBeyondTheBudgetAndKeepsTies) {
   EXPECT_EQ(runs, lines.size() - 1);
 }
 
+TEST_F(SortSpillTest, HoldsFewRunsHoweverManyAreWritten) {
+  builtins::ExternalSort sorter({true, 2}, 1, {});
+  std::vector<std::string> lines;
+  // More than 64 * 64 runs: merges of merges happen on the way.
+  for (int i = 0; i < 4500; ++i) lines.push_back("k" + std::to_string((i * 7919) % 4507));
+  std::size_t most = 0;
+  for (const std::string& line : lines) {
+    sorter.add(line);
+    most = std::max(most, sorter.runsHeld());
+  }
+  EXPECT_EQ(sorter.runsWritten(), lines.size() - 1);
+  EXPECT_LE(most, 3u * 64u);
+  std::vector<std::string> out;
+  sorter.finish([&out](std::string_view line) { out.emplace_back(line); });
+  // From column 2, reversed: the numbers' text in falling byte order; stable for ties.
+  std::vector<std::string> expected = lines;
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const std::string& a, const std::string& b) {
+                     return builtins::collatesBefore(b.substr(1), a.substr(1));
+                   });
+  EXPECT_EQ(out, expected);
+}
+
 TEST_F(SortSpillTest, LeavesNothingInTheTempFolder) {
   write("TMP/KEEP.ME", "x");
   session.environment.set("TEMP", "C:\\TMP");

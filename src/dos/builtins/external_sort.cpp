@@ -182,8 +182,35 @@ void ExternalSort::spill() {
   for (const Item& item : items_) writer.line(lineOf(item));
   writer.flush();
   runs_.push_back(std::move(run));
+  levels_.push_back(0);
+  ++spills_;
   items_.clear();
   arena_.clear();
+  // A full set of runs of one level at the end becomes one run of the next: the runs held
+  // stay few (each is an open file) and every line is merged once per level.
+  while (runs_.size() >= kMaxFanIn) {
+    const std::size_t first = runs_.size() - kMaxFanIn;
+    const int level = levels_.back();
+    if (!std::all_of(levels_.begin() + static_cast<std::ptrdiff_t>(first), levels_.end(),
+                     [level](int l) { return l == level; })) {
+      break;
+    }
+    collapse(first, runs_.size());
+  }
+}
+
+void ExternalSort::collapse(std::size_t first, std::size_t last) {
+  FileDescriptor merged = newScratchFile();
+  RunWriter writer(merged.get());
+  mergeRuns(first, last, [&writer](std::string_view line) { writer.line(line); });
+  writer.flush();
+  const int level = levels_[first] + 1;
+  const auto from = static_cast<std::ptrdiff_t>(first);
+  const auto to = static_cast<std::ptrdiff_t>(last);
+  runs_.erase(runs_.begin() + from, runs_.begin() + to);
+  levels_.erase(levels_.begin() + from, levels_.begin() + to);
+  runs_.insert(runs_.begin() + from, std::move(merged));
+  levels_.insert(levels_.begin() + from, level);
 }
 
 void ExternalSort::mergeRuns(std::size_t first, std::size_t last,
@@ -244,15 +271,8 @@ void ExternalSort::finish(const std::function<void(std::string_view)>& emit) {
   if (!items_.empty()) spill();
   std::string().swap(arena_);
   std::vector<Item>().swap(items_);
-  // Too many runs to read at once: the earliest are merged into one run in their place.
-  while (runs_.size() > kMaxFanIn) {
-    FileDescriptor merged = newScratchFile();
-    RunWriter writer(merged.get());
-    mergeRuns(0, kMaxFanIn, [&writer](std::string_view line) { writer.line(line); });
-    writer.flush();
-    runs_.erase(runs_.begin(), runs_.begin() + static_cast<std::ptrdiff_t>(kMaxFanIn));
-    runs_.insert(runs_.begin(), std::move(merged));
-  }
+  // Too many runs to read at once: the latest are merged into one run in their place.
+  while (runs_.size() > kMaxFanIn) collapse(runs_.size() - kMaxFanIn, runs_.size());
   mergeRuns(0, runs_.size(), emit);
 }
 

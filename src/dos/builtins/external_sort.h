@@ -31,7 +31,10 @@ class ExternalSort {
   // Every line added, in order; throws DosError.
   void finish(const std::function<void(std::string_view)>& emit);
 
-  std::size_t runsWritten() const { return runs_.size(); }
+  std::size_t runsWritten() const { return spills_; }
+  // Runs open at once: merged as they accumulate, so their count grows with the logarithm of
+  // the input.
+  std::size_t runsHeld() const { return runs_.size(); }
 
  private:
   struct Item {
@@ -45,16 +48,20 @@ class ExternalSort {
   void sortChunk();
   void spill();
   FileDescriptor newScratchFile() const;
-  // Merges runs [first, last) into one new run in their place.
+  // Merges runs [first, last), emitting their lines in order.
   void mergeRuns(std::size_t first, std::size_t last,
                  const std::function<void(std::string_view)>& emit);
+  // Replaces runs [first, last) by one run that holds them merged.
+  void collapse(std::size_t first, std::size_t last);
 
   SortOrder order_;
   std::size_t budget_;
   std::filesystem::path scratchFolder_;
   std::string arena_;
   std::vector<Item> items_;
-  std::vector<FileDescriptor> runs_;
+  std::vector<FileDescriptor> runs_;  // in input order
+  std::vector<int> levels_;           // how many merges each run has been through
+  std::size_t spills_ = 0;
 };
 
 // SORT's order of two keys: code page 437 collation, a shorter key first on a tie.
