@@ -107,6 +107,25 @@ TEST_F(XcopyTest, CopiesAsksAndRefuses) {
   }
 }
 
+TEST_F(XcopyTest, ABatchFileReplacesWithoutAskingUnlessToldTo) {
+  fixture();
+  write("DST/A.TXT", "old");
+  write("GO.BAT", "@XCOPY SRC\\A.TXT DST > NUL\r\n");
+  EXPECT_EQ(interpreter.runLine("GO"), 0);
+  EXPECT_EQ(read("DST/A.TXT"), "alpha");
+  write("DST/A.TXT", "old");
+  write("ASK.BAT", "@XCOPY SRC\\A.TXT DST /-Y\r\n");
+  keyboard.type("n");
+  interpreter.runLine("ASK");
+  EXPECT_EQ(keyboard.pending(), 0u);
+  EXPECT_EQ(read("DST/A.TXT"), "old");
+  session.environment.set("COPYCMD", "/-Y");
+  keyboard.type("y");
+  interpreter.runLine("GO");
+  EXPECT_EQ(keyboard.pending(), 0u);
+  EXPECT_EQ(read("DST/A.TXT"), "alpha");
+}
+
 TEST_F(XcopyTest, KeepsDatesAndClearsTheArchiveBitWithM) {
   fixture();
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);

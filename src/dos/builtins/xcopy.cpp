@@ -301,11 +301,14 @@ int cmdXcopy(DosSession& session, const CommandArgs& args) {
     return 4;
   }
   if (!o.overwriteQuietly) {
-    // COPYCMD=/Y presets the answer, as for COPY.
+    // COPYCMD=/Y presets the answer, as for COPY; a batch file replaces without asking
+    // unless told to ask.
     const auto preset = session.environment.get("COPYCMD");
     if (preset && upperCase(*preset).find("/-Y") != std::string::npos) {
       o.overwriteQuietly = false;
     } else if (preset && upperCase(*preset).find("/Y") != std::string::npos) {
+      o.overwriteQuietly = true;
+    } else if (args.host != nullptr && args.host->inBatch()) {
       o.overwriteQuietly = true;
     }
   }
