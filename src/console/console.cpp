@@ -1,12 +1,13 @@
 #include "console/console.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
+#include "console/file_items.h"
+#include "dos/builtins/file_copy.h"
 #include "dos/fs/host_io.h"
 
 namespace vex::console {
@@ -20,14 +21,6 @@ RuntimeError illegalFunctionCall() { return RuntimeError("Illegal function call"
 // A failing host call's errno as the shell's message ("Disk full", "Path/File access error").
 RuntimeError hostFailure(int err, dos::DosErrc missing = dos::DosErrc::kFileNotFound) {
   return RuntimeError(runtimeMessage(dos::DosError(dos::hostError(err, missing))));
-}
-
-std::string readHostFile(const std::string& hostPath) {
-  std::ifstream in(hostPath, std::ios::binary);
-  if (!in) throw RuntimeError("Path/File access error");
-  std::ostringstream data;
-  data << in.rdbuf();
-  return data.str();
 }
 
 std::string twoDigits(int v) {
@@ -231,7 +224,9 @@ void Console::openForInput(std::string_view name) {
   std::string host = dosCall([&] { return d_.files.existingFile(name).string(); });
   OpenFile f;
   f.hostPath = host;
-  f.reader.emplace(readHostFile(host));
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw RuntimeError("Path/File access error");
+  f.reader = std::make_shared<FileItems>(dos::builtins::FileDescriptor(fd));
   file_ = std::move(f);
 }
 

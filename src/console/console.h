@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@
 #include "machine/screen.h"
 
 namespace vex::console {
+
+class FileItems;
 
 // A failing console or DOS operation: its message is the error stop's ("File not found").
 class RuntimeError : public std::runtime_error {
@@ -125,7 +128,7 @@ class Console {
   struct OpenFile {
     std::string hostPath;
     bool output = false;
-    std::optional<ItemReader> reader;
+    std::shared_ptr<FileItems> reader;
     std::string pending;  // output not yet written
   };
   std::optional<OpenFile> file_;

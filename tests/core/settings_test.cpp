@@ -153,6 +153,32 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Illegal function call"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// Only what the layout needs is read: a tail that no text could hold, after it, is never
+// reached; such a line where an item is read is refused as a file that is not what it should be.
+TEST(Settings, ReadsOnlyWhatItNeedsAndRefusesALineTooLongToHold) {
+  const std::string huge(1 << 20, 'x');
+  {
+    ScratchFolder c;
+    c.write("VEX3/SETUP.DAT", std::string(kDefaults) + huge + "\r\n");
+    c.write("VEX3/SETPATH.BAT", "PATH=C:\\DOS\r\n" + huge);
+    ShellRun run(c);
+    Settings s;
+    loadSettingsFiles(run.console(), s);
+    EXPECT_EQ(s.screensaverText, "VEX 3.0a");
+    EXPECT_EQ(s.pathSetting, "C:\\DOS");
+  }
+  for (const std::string& setup : {"0\r\n0\r\n60,\"" + huge + "\",10,99\r\n", huge}) {
+    ScratchFolder c;
+    c.write("VEX3/SETUP.DAT", setup);
+    c.write("VEX3/SETPATH.BAT", "REM NOTHING\r\n");
+    ShellRun run(c);
+    EXPECT_EQ(run.runShell(), 3);
+    EXPECT_NE(run.text().find("Input past end of file in module VEX30    at address "),
+              std::string::npos)
+        << run.text();
+  }
+}
+
 TEST(Settings, ErrorStopEndsWith255AfterTheKey) {
   ScratchFolder c;
   ShellRun run(c, "x");

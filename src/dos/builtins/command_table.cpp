@@ -1,5 +1,6 @@
 #include "dos/builtins/command_table.h"
 
+#include "dos/builtins/extra_commands.h"
 #include "dos/builtins/file_commands.h"
 #include "dos/builtins/system_commands.h"
 
@@ -66,6 +67,7 @@ CommandTable makeCommandTable() {
   registerCoreCommands(table);
   registerFileCommands(table);
   registerSystemCommands(table);
+  registerExtraCommands(table);
   return table;
 }
 
