@@ -1,7 +1,7 @@
 // vex: parses the host options, boots the DOS personality on the mounted folders and runs
 // the launcher, which starts the shell registered as C:\VEX3\VEX30.EXE.
-#include <unistd.h>
 #include <pwd.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,16 +11,17 @@
 #include <sstream>
 
 #include "console/console.h"
+#include "core/handoff_batch.h"
 #include "core/shell.h"
+#include "dos/interpreter/interpreter.h"
+#include "dos/session.h"
 #include "drive_lock.h"
 #include "dump.h"
 #include "first_boot.h"
+#include "launcher_chain.h"
 #include "machine/headless.h"
 #include "machine/key_script.h"
 #include "machine/terminal.h"
-#include "core/handoff_batch.h"
-#include "dos/interpreter/interpreter.h"
-#include "dos/session.h"
 #include "options.h"
 #include "png_dump.h"
 
@@ -129,9 +130,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<machine::Keyboard> keyboard;
   machine::Terminal* terminal = nullptr;
   if (options.headless) {
-    keyboard = std::make_unique<machine::HeadlessKeyboard>(script.events, [&] {
-      std::fputs(app::dumpScreen(screen, options.dump).c_str(), stdout);
-    });
+    keyboard = std::make_unique<machine::HeadlessKeyboard>(
+        script.events, [&] { std::fputs(app::dumpScreen(screen, options.dump).c_str(), stdout); });
   } else {
     std::string reason;
     auto opened = machine::Terminal::open(screen, reason);
@@ -144,31 +144,35 @@ int main(int argc, char** argv) {
   session.environment.set("COMSPEC", "C:\\COMMAND.COM");
   session.environment.set("PATH", "C:\\");
   dos::registerCommandProgram(session.programs);
-  int shellCode = 0;
+  app::registerVexCommand(session);
   session.programs.add(app::kShellProgramName, [&](dos::DosSession& dosSession, std::string_view) {
     // The launcher runs END_do.bat only when this run of the shell wrote it (errorlevel 0):
     // a batch left by an earlier run stays on disk but is never run again.
     const auto before = app::handoffBatchStamp(files);
-    console::Console con(console::ConsoleDevices{
-        screen, *keyboard, clock, random, files,
-        [&dosSession](std::string_view line) {
-          dos::Interpreter child(dosSession);
-          child.runLine(line);
-        }});
-    shellCode = core::runShell(con);
+    console::Console con(console::ConsoleDevices{screen, *keyboard, clock, random, files,
+                                                 [&dosSession](std::string_view line) {
+                                                   dos::Interpreter child(dosSession);
+                                                   child.runLine(line);
+                                                 }});
+    const int shellCode = core::runShell(con);
     const auto after = app::handoffBatchStamp(files);
-    return after && after != before ? 0 : 1;
+    const bool handedOff = after && after != before;
+    if (con.endRequested() && !handedOff && shellCode == 0) throw app::LeaveVex{};
+    app::noteShellEnd(shellCode, handedOff);
+    return handedOff ? 0 : 1;
   });
 
   int code = 0;
   try {
     dos::Interpreter interpreter(session);
-    if (options.dos) {
-      code = interpreter.runPrompt();
-    } else {
+    if (!options.dos) {
       interpreter.runBatch(app::kLauncher, {});
-      code = shellCode;
+      app::showReturnHint(session);
+      session.out("\r\n");
     }
+    code = interpreter.runPrompt();
+  } catch (const app::LeaveVex&) {
+    code = 0;
   } catch (const machine::ScriptExhausted&) {
     code = 3;
   }

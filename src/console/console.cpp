@@ -324,6 +324,7 @@ void Console::runCommand(std::string_view commandLine) {
 
 void Console::endProgram(int exitCode) {
   closeAll();
+  endRequested_ = true;
   throw ProgramEnd{exitCode};
 }
 
