@@ -1,7 +1,7 @@
 // vex: parses the host options, boots the DOS personality on the mounted folders and runs
 // the launcher, which starts the shell registered as C:\VEX3\VEX30.EXE.
-#include <pwd.h>
 #include <unistd.h>
+#include <pwd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,10 +11,7 @@
 #include <sstream>
 
 #include "console/console.h"
-#include "core/handoff_batch.h"
 #include "core/shell.h"
-#include "dos/interpreter/interpreter.h"
-#include "dos/session.h"
 #include "drive_lock.h"
 #include "dump.h"
 #include "first_boot.h"
@@ -22,6 +19,9 @@
 #include "machine/headless.h"
 #include "machine/key_script.h"
 #include "machine/terminal.h"
+#include "core/handoff_batch.h"
+#include "dos/interpreter/interpreter.h"
+#include "dos/session.h"
 #include "options.h"
 #include "png_dump.h"
 
@@ -130,8 +130,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<machine::Keyboard> keyboard;
   machine::Terminal* terminal = nullptr;
   if (options.headless) {
-    keyboard = std::make_unique<machine::HeadlessKeyboard>(
-        script.events, [&] { std::fputs(app::dumpScreen(screen, options.dump).c_str(), stdout); });
+    keyboard = std::make_unique<machine::HeadlessKeyboard>(script.events, [&] {
+      std::fputs(app::dumpScreen(screen, options.dump).c_str(), stdout);
+    });
   } else {
     std::string reason;
     auto opened = machine::Terminal::open(screen, reason);
@@ -149,11 +150,12 @@ int main(int argc, char** argv) {
     // The launcher runs END_do.bat only when this run of the shell wrote it (errorlevel 0):
     // a batch left by an earlier run stays on disk but is never run again.
     const auto before = app::handoffBatchStamp(files);
-    console::Console con(console::ConsoleDevices{screen, *keyboard, clock, random, files,
-                                                 [&dosSession](std::string_view line) {
-                                                   dos::Interpreter child(dosSession);
-                                                   child.runLine(line);
-                                                 }});
+    console::Console con(console::ConsoleDevices{
+        screen, *keyboard, clock, random, files,
+        [&dosSession](std::string_view line) {
+          dos::Interpreter child(dosSession);
+          child.runLine(line);
+        }});
     const int shellCode = core::runShell(con);
     const auto after = app::handoffBatchStamp(files);
     const bool handedOff = after && after != before;
