@@ -146,6 +146,7 @@ int main(int argc, char** argv) {
   session.environment.set("PATH", "C:\\");
   dos::registerCommandProgram(session.programs);
   app::registerVexCommand(session);
+  if (!options.headless) session.historyFile = dos::defaultHistoryFile();
   session.programs.add(app::kShellProgramName, [&](dos::DosSession& dosSession, std::string_view) {
     // The launcher runs END_do.bat only when this run of the shell wrote it (errorlevel 0):
     // a batch left by an earlier run stays on disk but is never run again.

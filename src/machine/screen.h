@@ -17,6 +17,9 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// The hardware cursor's shape: a line under the cell (overwrite) or the whole cell (insert).
+enum class CursorShape { kUnderline, kBlock };
+
 class Screen {
  public:
   Screen();
@@ -51,6 +54,8 @@ class Screen {
   // The hardware cursor shows only while a line is typed; programs draw their own marks.
   void setCursorVisible(bool visible) { cursorVisible_ = visible; }
   bool cursorVisible() const { return cursorVisible_ && col_ <= kCols; }
+  void setCursorShape(CursorShape shape) { cursorShape_ = shape; }
+  CursorShape cursorShape() const { return cursorShape_; }
 
   const Cell& at(int row, int col) const { return cells_[index(row, col)]; }
   void put(int row, int col, Cell cell);
@@ -74,6 +79,7 @@ class Screen {
   int fg_ = 7;
   int bg_ = 0;
   bool cursorVisible_ = false;
+  CursorShape cursorShape_ = CursorShape::kUnderline;
 };
 
 }  // namespace vex::machine

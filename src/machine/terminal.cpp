@@ -214,6 +214,11 @@ std::string FrameRenderer::render(Screen& screen) {
       out += "\x1b[?25h";
       cursorVisible_ = 1;
     }
+    if (screen.cursorShape() != shape_) {
+      out += screen.cursorShape() == CursorShape::kBlock ? "\x1b[2 q" : "\x1b[4 q";
+      shape_ = screen.cursorShape();
+      shapeSent_ = true;
+    }
   }
   screen.clearDamage();
   return out;
@@ -311,6 +316,7 @@ void Terminal::restore() {
   ::sigprocmask(SIG_BLOCK, &fatal, &before);
   gRestore.armed = 0;
   removeHandlers();
+  if (renderer_.cursorShapeSent()) writeAll("\x1b[0 q");
   writeAll(kLeave);
   ::tcsetattr(inFd_, TCSADRAIN, &gRestore.saved);
   ::close(wakeRead_);

@@ -34,6 +34,8 @@ class FrameRenderer {
   // What the terminal shows is unknown (new, resized, overwritten): the next render clears
   // it and draws every cell.
   void invalidate();
+  // Whether a frame has set the cursor's shape, which leaving then gives back.
+  bool cursorShapeSent() const { return shapeSent_; }
 
  private:
   void moveTo(std::string& out, int row, int col);
@@ -45,6 +47,8 @@ class FrameRenderer {
   int attr_ = -1;           // the terminal's current colours; -1 when unknown
   int row_ = 0, col_ = 0;   // the terminal's cursor; 0 when unknown
   int cursorVisible_ = -1;  // 0 hidden, 1 shown, -1 unknown
+  CursorShape shape_ = CursorShape::kUnderline;  // the terminal's own until a frame sets it
+  bool shapeSent_ = false;
 };
 
 class Terminal final : public Keyboard {
