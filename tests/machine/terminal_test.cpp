@@ -808,3 +808,30 @@ TEST(FrameRenderer, CursorHiddenWhileNoLineIsTyped) {
 
 }  // namespace
 }  // namespace vex::machine
+
+namespace vex::machine {
+namespace {
+
+TEST(FrameRenderer, CursorShapeSentOnlyWhenItChanges) {
+  Screen screen;
+  screen.setCursorVisible(true);
+  FrameRenderer renderer(true);
+  // The terminal's own shape stands for the line cursor until a block is asked for.
+  EXPECT_EQ(renderer.render(screen).find(" q"), std::string::npos);
+  EXPECT_FALSE(renderer.cursorShapeSent());
+  screen.setCursorShape(CursorShape::kBlock);
+  EXPECT_EQ(renderer.render(screen), "\x1b[2 q");
+  EXPECT_EQ(renderer.render(screen), "");
+  screen.setCursorShape(CursorShape::kUnderline);
+  EXPECT_EQ(renderer.render(screen), "\x1b[4 q");
+  EXPECT_TRUE(renderer.cursorShapeSent());
+  // While hidden the shape waits for the cursor to show again.
+  screen.setCursorVisible(false);
+  screen.setCursorShape(CursorShape::kBlock);
+  EXPECT_EQ(renderer.render(screen), "\x1b[?25l");
+  screen.setCursorVisible(true);
+  EXPECT_EQ(renderer.render(screen), "\x1b[?25h\x1b[2 q");
+}
+
+}  // namespace
+}  // namespace vex::machine
