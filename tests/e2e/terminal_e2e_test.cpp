@@ -77,6 +77,18 @@ TEST_F(InTerminal, HomeScreenWithItsBlueTitleBarThenVexitRestoresTheTerminal) {
   EXPECT_TRUE(t.waitForText("Thanks for choosing Tarnwick!"));
 }
 
+TEST_F(InTerminal, ABurstOfKeysDrawsExactlyTheTypedLine) {
+  TmuxSession t(command());
+  ASSERT_TRUE(t.waitForText("VEX>_"));
+  EXPECT_FALSE(t.cursor().visible);  // the shell draws its own mark
+  t.sendText("abcdefgh");
+  ASSERT_TRUE(t.waitForText("VEX>abcdefgh_"));
+  t.sendKeys({"BSpace", "BSpace", "BSpace", "BSpace", "BSpace"});
+  ASSERT_TRUE(t.waitUntil([&](const std::string&) {
+    return t.rows()[12] == "VEX>abc_" + std::string(72, ' ');
+  })) << t.rows()[12];
+}
+
 TEST_F(InTerminal, HandOffRunsTheCommandAndTheShellComesBack) {
   TmuxSession t(command());
   ASSERT_TRUE(t.waitForText("VEX>_"));
