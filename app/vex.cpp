@@ -3,8 +3,11 @@
 #include <unistd.h>
 #include <pwd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -15,6 +18,7 @@
 #include "drive_lock.h"
 #include "dump.h"
 #include "first_boot.h"
+#include "first_boot_notice.h"
 #include "launcher_chain.h"
 #include "machine/headless.h"
 #include "machine/key_script.h"
@@ -117,11 +121,13 @@ int main(int argc, char** argv) {
     }
   }
   files.setCurrentDrive('C');
+  const std::optional<std::string> firstBootNotice = app::firstBootAmongFiles(files);
   try {
     app::installShellFolder(files, loginName());
   } catch (const dos::DosError& e) {
     return usageError(std::string("cannot install C:\\VEX3: ") + e.what());
   }
+  if (firstBootNotice) std::fprintf(stderr, "vex: %s\n", firstBootNotice->c_str());
 
   machine::Screen screen;
   machine::Clock clock = options.clock ? machine::Clock(*options.clock) : machine::Clock();
@@ -129,9 +135,12 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<machine::Keyboard> keyboard;
   machine::Terminal* terminal = nullptr;
+  bool dumpFailed = false;
   if (options.headless) {
+    // A dump that cannot be written is an error, not a lost screen: EPIPE instead of SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     keyboard = std::make_unique<machine::HeadlessKeyboard>(script.events, [&] {
-      std::fputs(app::dumpScreen(screen, options.dump).c_str(), stdout);
+      dumpFailed = dumpFailed || !app::writeDump(app::dumpScreen(screen, options.dump));
     });
   } else {
     std::string reason;
@@ -184,7 +193,12 @@ int main(int argc, char** argv) {
   } else if (font) {
     if (!app::writeScreenPng(screen, *font, *options.pngFile, &error)) return usageError(error);
   } else {
-    std::fputs(app::dumpScreen(screen, options.dump).c_str(), stdout);
+    dumpFailed = dumpFailed || !app::writeDump(app::dumpScreen(screen, options.dump));
+  }
+  if (dumpFailed) {
+    std::fprintf(stderr, "vex: cannot write the screen dump to standard output: %s\n",
+                 std::strerror(errno));
+    return 2;
   }
   return code;
 }
