@@ -188,6 +188,60 @@ void LineEditor::complete() {
   line_.replaceBeforeCursor(wordStart_, matches_[match_]);
 }
 
+std::string LineEditor::browseScrollback() {
+  machine::Screen& screen = s_.screen;
+  const auto& back = screen.scrollback();
+  if (back.empty()) return {};
+  std::vector<machine::Cell> live;
+  for (int row = 1; row <= machine::kRows; ++row) {
+    for (int col = 1; col <= machine::kCols; ++col) live.push_back(screen.at(row, col));
+  }
+  const int cursorRow = screen.cursorRow();
+  const int cursorCol = screen.cursorColumn();
+  auto liveRow = [&](std::size_t row, int col) {
+    return live[row * machine::kCols + static_cast<std::size_t>(col - 1)];
+  };
+  constexpr std::size_t kPage = machine::kRows - 1;
+  std::size_t offset = 0;  // rows of the scrollback above the live screen's top
+  std::string key = keys::kShiftPgUp;
+  for (;;) {
+    if (key == keys::kShiftPgUp) {
+      offset = std::min(offset + kPage, back.size());
+    } else if (key == keys::kShiftPgDn) {
+      offset = offset > kPage ? offset - kPage : 0;
+    } else {
+      break;
+    }
+    if (offset == 0) {
+      key.clear();
+      break;
+    }
+    screen.setCursorVisible(false);
+    for (std::size_t row = 0; row < static_cast<std::size_t>(machine::kRows); ++row) {
+      const std::size_t at = back.size() - offset + row;
+      for (int col = 1; col <= machine::kCols; ++col) {
+        screen.put(static_cast<int>(row) + 1, col,
+                   at < back.size() ? back[at][static_cast<std::size_t>(col - 1)]
+                                    : liveRow(at - back.size(), col));
+      }
+    }
+    const std::string mark = " Scrollback -" + std::to_string(offset) + " ";
+    for (std::size_t i = 0; i < mark.size(); ++i) {
+      screen.put(1, machine::kCols - static_cast<int>(mark.size() - i) + 1,
+                 machine::Cell{static_cast<std::uint8_t>(mark[i]), 0x70});
+    }
+    key = s_.keyboard.wait();
+  }
+  for (int row = 1; row <= machine::kRows; ++row) {
+    for (int col = 1; col <= machine::kCols; ++col) {
+      screen.put(row, col, liveRow(static_cast<std::size_t>(row - 1), col));
+    }
+  }
+  screen.locate(cursorRow, cursorCol);
+  screen.setCursorVisible(true);
+  return key;
+}
+
 std::string LineEditor::read() {
   machine::Screen& screen = s_.screen;
   struct CursorShown {
@@ -200,9 +254,15 @@ std::string LineEditor::read() {
   } cursorShown(screen);
   screen.setCursorShape(machine::CursorShape::kUnderline);
   s_.keyboard.beginLineInput();
+  std::string pending;
   for (;;) {
-    const std::string key = s_.keyboard.wait();
+    std::string key = pending.empty() ? s_.keyboard.wait() : std::move(pending);
+    pending.clear();
     if (key.empty()) continue;
+    if (key == keys::kShiftPgUp && s_.history != nullptr) {
+      pending = browseScrollback();
+      continue;
+    }
     const bool tab = key.size() == 1 && key[0] == keys::kTab && s_.files != nullptr;
     if (!tab) completing_ = false;
     if (keys::isExtended(key)) {

@@ -66,8 +66,8 @@ class LineView {
 // DOS's keyboard line editor. Left/Right, Home/End, Backspace/Delete, Insert (insert or
 // overwrite, the cursor's shape says which), Esc clears, F1/F3/Right copy from the template
 // (the previous line), F6 or Ctrl-Z put ^Z, Ctrl-C throws CtrlBreak after "^C". With a history:
-// Up/Down recall, F7 lists. With files: Tab completes the name in the current word, again
-// for the next match.
+// Up/Down recall, F7 lists, Shift+PgUp/PgDn page through the scrollback. With files: Tab
+// completes the name in the current word, again for the next match.
 class LineEditor {
  public:
   struct Services {
@@ -87,6 +87,9 @@ class LineEditor {
   void recall(int step);
   void listHistory();
   void complete();
+  // Shift+PgUp: pages back through the rows that scrolled off the screen until a key other
+  // than Shift+PgUp/PgDn (returned, to be handled) or paging back down to the live screen ("").
+  std::string browseScrollback();
   // The line as the screen shows it: control bytes as ^X, tabs to the next stop.
   std::string shown(std::vector<std::size_t>* cellOf) const;
 

@@ -29,6 +29,12 @@ inline const std::string kPgDn = extended('Q');
 inline std::string function(int n) {
   return extended(n <= 10 ? static_cast<char>(';' + n - 1) : static_cast<char>(133 + n - 11));
 }
+// ---- Scrollback keys (the terminal's own, not the PC's) ----
+// No PC scan code tells Shift+PgUp and Shift+PgDn from PgUp and PgDn, so they take codes
+// that no PC key sends.
+inline const std::string kShiftPgUp = extended(static_cast<char>(0xF0));
+inline const std::string kShiftPgDn = extended(static_cast<char>(0xF1));
+// ---- end of the scrollback keys ----
 inline bool isExtended(const std::string& key) { return key.size() == 2 && key[0] == '\0'; }
 }  // namespace keys
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string_view>
 
 namespace vex::machine {
@@ -58,6 +59,10 @@ class Screen {
   CursorShape cursorShape() const { return cursorShape_; }
 
   const Cell& at(int row, int col) const { return cells_[index(row, col)]; }
+  // The rows that scrolled off the top, oldest first, the last kScrollbackRows of them.
+  using Row = std::array<Cell, kCols>;
+  static constexpr std::size_t kScrollbackRows = 1000;
+  const std::deque<Row>& scrollback() const { return scrollback_; }
   void put(int row, int col, Cell cell);
 
   // Damage tracking: which rows changed since the last takeDamage().
@@ -73,6 +78,7 @@ class Screen {
   void scrollUp();
 
   std::array<Cell, kRows * kCols> cells_{};
+  std::deque<Row> scrollback_;
   std::array<bool, kRows> dirty_{};
   int row_ = 1;
   int col_ = 1;  // may be 81: the PRINT form's pending wrap

@@ -313,3 +313,89 @@ TEST_F(HistoryFileTest, DefaultPlaceFollowsXdgStateHome) {
 
 }  // namespace
 }  // namespace vex::dos::testing
+
+namespace vex::dos::testing {
+namespace {
+
+// Reads row 1 and the corner of the screen each time the editor waits for a key.
+struct WatchingKeyboard : machine::Keyboard {
+  machine::Screen* screen = nullptr;
+  std::deque<std::string> keys;
+  std::vector<std::string> firstRows;
+  std::string poll() override { return wait(); }
+  std::string wait() override {
+    std::string row;
+    for (int col = 1; col <= machine::kCols; ++col) row += static_cast<char>(screen->at(1, col).ch);
+    firstRows.push_back(row);
+    std::string k = keys.front();
+    keys.pop_front();
+    return k;
+  }
+  machine::IdleWait waitIdle(std::uint64_t, bool) override { return {wait(), 0}; }
+  void pause(int) override {}
+  void flush() override {}
+};
+
+TEST_F(LineEditorTest, ShiftPageUpPagesThroughWhatScrolledOff) {
+  screen.clear();
+  for (int i = 1; i <= 100; ++i) screen.writeConsole("line " + std::to_string(i) + "\r\n");
+  screen.writeConsole("C:\\>");
+  // 100 lines and the prompt on 25 rows: lines 1..76 scrolled off.
+  ASSERT_EQ(screen.scrollback().size(), 76u);
+  std::vector<machine::Cell> before;
+  for (int r = 1; r <= machine::kRows; ++r) {
+    for (int c = 1; c <= machine::kCols; ++c) before.push_back(screen.at(r, c));
+  }
+  WatchingKeyboard watch;
+  watch.screen = &screen;
+  watch.keys = {keys::kShiftPgUp, keys::kShiftPgUp, keys::kShiftPgDn, "x",
+                std::string(1, keys::kEnter)};
+  std::string templ;
+  LineHistory history;
+  LineEditor editor({screen, watch, templ, &history, &files}, 127);
+  EXPECT_EQ(editor.read(), "x");  // the key that ends the paging is typed as well
+  ASSERT_EQ(watch.firstRows.size(), 5u);
+  EXPECT_EQ(watch.firstRows[1].substr(0, 8), "line 53 ");  // one page (24 rows) back
+  EXPECT_NE(watch.firstRows[1].find("Scrollback -24"), std::string::npos) << watch.firstRows[1];
+  EXPECT_EQ(watch.firstRows[2].substr(0, 8), "line 29 ");
+  EXPECT_EQ(watch.firstRows[3].substr(0, 8), "line 53 ");
+  // Back on the live screen: exactly as it was, with the typed line (then Enter scrolled it).
+  EXPECT_EQ(watch.firstRows[4].substr(0, 8), "line 77 ");
+  for (int r = 1; r < machine::kRows - 1; ++r) {
+    for (int c = 1; c <= machine::kCols; ++c) {
+      EXPECT_EQ(screen.at(r, c), before[static_cast<std::size_t>(r * machine::kCols + c - 1)])
+          << r << "," << c;
+    }
+  }
+  EXPECT_EQ(screen.at(24, 5).ch, 'x');
+  EXPECT_EQ(screen.at(24, 81 - 14).ch, ' ');  // no mark left behind
+}
+
+TEST_F(LineEditorTest, ScrollbackStopsAtItsOldestRowAndPagesDownToTheScreen) {
+  screen.clear();
+  for (int i = 1; i <= 30; ++i) screen.writeConsole("row " + std::to_string(i) + "\r\n");
+  ASSERT_EQ(screen.scrollback().size(), 6u);
+  WatchingKeyboard watch;
+  watch.screen = &screen;
+  watch.keys = {keys::kShiftPgUp, keys::kShiftPgUp, keys::kShiftPgDn, "y",
+                std::string(1, keys::kEnter)};
+  std::string templ;
+  LineHistory history;
+  LineEditor editor({screen, watch, templ, &history, &files}, 127);
+  EXPECT_EQ(editor.read(), "y");
+  EXPECT_EQ(watch.firstRows[1].substr(0, 6), "row 1 ");
+  EXPECT_EQ(watch.firstRows[2].substr(0, 6), "row 1 ");  // no further back than the oldest
+  EXPECT_EQ(watch.firstRows[3].substr(0, 6), "row 7 ");  // Shift+PgDn back to the screen
+}
+
+TEST(ScreenScrollback, KeepsTheLastThousandRows) {
+  machine::Screen screen;
+  for (int i = 1; i <= 1100; ++i) screen.writeConsole("r" + std::to_string(i) + "\r\n");
+  ASSERT_EQ(screen.scrollback().size(), machine::Screen::kScrollbackRows);
+  EXPECT_EQ(screen.scrollback().front()[1].ch, '7');  // "r77": rows 1..76 are gone
+  EXPECT_EQ(screen.scrollback().front()[2].ch, '7');
+  EXPECT_EQ(screen.scrollback().back()[1].ch, '1');  // "r1076"
+}
+
+}  // namespace
+}  // namespace vex::dos::testing
