@@ -66,6 +66,9 @@ bool LineHistory::save(const std::filesystem::path& file) const {
       file.string() + ".tmp" + std::to_string(static_cast<long>(::getpid()));
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    // What was typed may be private: the file is the user's alone, as shells keep theirs.
+    std::filesystem::permissions(
+        temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
     for (const std::string& line : lines_) out << line << '\n';
     out.flush();
     if (!out) {

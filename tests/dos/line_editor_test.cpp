@@ -244,6 +244,8 @@ TEST_F(HistoryFileTest, KeptAcrossRunsUpToTheLastFiveHundredLines) {
   ASSERT_EQ(again.lines().size(), LineHistory::kMaxLines);
   EXPECT_EQ(again.lines().front(), "line 3");
   EXPECT_EQ(again.lines().back(), "line 502");
+  EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   // Written whole by rename: nothing else is left beside it.
   EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), {}), 1);
 
@@ -386,6 +388,27 @@ TEST_F(LineEditorTest, ScrollbackStopsAtItsOldestRowAndPagesDownToTheScreen) {
   EXPECT_EQ(watch.firstRows[1].substr(0, 6), "row 1 ");
   EXPECT_EQ(watch.firstRows[2].substr(0, 6), "row 1 ");  // no further back than the oldest
   EXPECT_EQ(watch.firstRows[3].substr(0, 6), "row 7 ");  // Shift+PgDn back to the screen
+}
+
+TEST_F(LineEditorTest, TheCursorShowsWhileDosWaitsForAKey) {
+  struct Seen : machine::Keyboard {
+    machine::Screen* s = nullptr;
+    bool visible = false;
+    std::string poll() override { return wait(); }
+    std::string wait() override {
+      visible = s->cursorVisible();
+      return "y";
+    }
+    machine::IdleWait waitIdle(std::uint64_t, bool) override { return {wait(), 0}; }
+    void pause(int) override {}
+    void flush() override {}
+  } seen;
+  seen.s = &screen;
+  DosSession choice(screen, seen, clock, files);
+  screen.clear();
+  EXPECT_EQ(choice.waitKey(), "y");  // PAUSE, CHOICE
+  EXPECT_TRUE(seen.visible);
+  EXPECT_FALSE(screen.cursorVisible());
 }
 
 TEST(ScreenScrollback, KeepsTheLastThousandRows) {
