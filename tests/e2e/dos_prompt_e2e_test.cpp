@@ -66,4 +66,24 @@ TEST_F(DosPromptInTerminal, CursorRecallCompletionAndHistoryAcrossRuns) {
   ASSERT_TRUE(t.waitForText("C:\\>echo hello")) << t.capture();
 }
 
+TEST_F(DosPromptInTerminal, ShiftPageUpShowsWhatScrolledOffAndAnyKeyReturns) {
+  {
+    std::ofstream lines(dir_ / "C" / "LINES.TXT");
+    for (int i = 1; i <= 60; ++i) lines << "line " << i << "\r\n";
+  }
+  TmuxSession t = start();
+  ASSERT_TRUE(t.waitForText("C:\\>"));
+  t.sendText("type lines.txt");
+  t.sendKeys({"Enter"});
+  ASSERT_TRUE(t.waitForText("line 60"));
+  t.sendKeys({"S-PPage"});
+  ASSERT_TRUE(t.waitForText("Scrollback -24")) << t.capture();
+  EXPECT_FALSE(t.cursor().visible);
+  t.sendText("x");
+  ASSERT_TRUE(t.waitUntil([](const std::string& s) {
+    return s.find("Scrollback") == std::string::npos && s.find("C:\\>x") != std::string::npos;
+  })) << t.capture();
+  EXPECT_TRUE(t.cursor().visible);
+}
+
 }  // namespace
