@@ -41,10 +41,11 @@ class LauncherChain : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  Result run(const std::string& keys) const {
+  Result run(const std::string& keys, const std::string& options = "") const {
     Result r;
-    const std::string command = "\"" + std::string(VEX_BINARY) + "\" --headless --drive C=\"" +
-                                (dir_ / "C").string() + "\" --keys '" + keys + "' 2>&1 </dev/null";
+    const std::string command = "\"" + std::string(VEX_BINARY) + "\" --headless " + options +
+                                " --drive C=\"" + (dir_ / "C").string() + "\" --keys '" + keys +
+                                "' 2>&1 </dev/null";
     FILE* p = popen(command.c_str(), "r");
     std::array<char, 4096> buf{};
     while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
@@ -98,6 +99,13 @@ TEST_F(LauncherChain, VexComesBackWhateverThePathAndVexitLeavesAtOnce) {
   // Nothing after VEXIT ran: no DIR listing, no second hint.
   EXPECT_EQ(r.out.find("Directory of"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find(kHint), std::string::npos) << r.out;
+}
+
+TEST_F(LauncherChain, VexFromTheDosOptionComesBackToThatPrompt) {
+  const Result r = run("vex{Enter}vsetup{Enter}{Ctrl-C}xexit{Enter}", "--dos");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find(kHint), std::string::npos) << r.out;
+  EXPECT_EQ(run("vex{Enter}vexit{Enter}dir{Enter}", "--dos").code, 0);
 }
 
 TEST_F(LauncherChain, BreakAgainAfterVexShowsTheHintAgain) {
