@@ -33,4 +33,9 @@ std::string dumpScreen(const machine::Screen& screen, DumpKind kind) {
   return out;
 }
 
+bool writeDump(const std::string& dump) {
+  const bool written = std::fwrite(dump.data(), 1, dump.size(), stdout) == dump.size();
+  return std::fflush(stdout) == 0 && written && !std::ferror(stdout);
+}
+
 }  // namespace vex::app

@@ -21,16 +21,55 @@ const char* usageText() {
          "  --dump png:FILE        headless: write the final screen to FILE as a PNG picture\n"
          "  --clock YYYY-MM-DDTHH:MM:SS\n"
          "                         fix the date and time the programs see\n"
-         "  --help                 display this help and exit\n"
+         "  -h, --help             display this help and exit\n"
          "  --version              output version information and exit\n"
          "\n"
          "Key scripts: text is typed as it stands; line breaks are ignored; braces name keys:\n"
          "{Enter} {Esc} {Backspace} {Tab} {Left} {Right} {Up} {Down} {Home} {End} {Insert}\n"
-         "{Delete} {PgUp} {PgDn} {F1}..{F12} {Ctrl-C} {Ctrl-Z} {Byte N} {LBrace} {RBrace};\n"
+         "{Delete} {PgUp} {PgDn} {Shift-PgUp} {Shift-PgDn} {F1}..{F12} {Ctrl-C} {Ctrl-Z}\n"
+         "{Byte N} {LBrace} {RBrace};\n"
          "{Idle N} is N keyboard polls that find no key; {Snap} dumps the screen.\n"
          "\n"
-         "Exit status: the shell's own (0 after VEXIT or a hand-off, 255 after an error\n"
-         "stop), 2 for a usage error, 3 when a headless key script is used up.\n"
+         "Keys: at VEX> type a command and Enter (Backspace, Left, Right edit); in the setup\n"
+         "menu and the wrappers' questions type the answer and Enter. At the DOS prompt:\n"
+         "Left/Right, Home/End, Backspace/Delete, Insert (insert or overwrite), Esc clears,\n"
+         "Up/Down recall earlier lines, F7 lists them, Tab completes a file name, F1/F3\n"
+         "copy from the last line, Shift+PgUp/Shift+PgDn page back through the last 1000\n"
+         "rows that scrolled off (any other key returns).\n"
+         "Ctrl-C in a question ends the shell with *Break*; vex then shows the DOS prompt,\n"
+         "where VEX starts the shell again and EXIT leaves. Ctrl-C at the DOS prompt\n"
+         "cancels the line.\n"
+         "\n"
+         "Exit status: 0 after VEXIT; after EXIT at the DOS prompt (also with --dos) the\n"
+         "last errorlevel, which is 255 after an error stop; 2 for a usage error or a\n"
+         "screen dump that cannot be written; 3 when a headless key script is used up.\n"
+         "\n"
+         "The shell's wrappers: a keyword at VEX> that asks for each argument.\n"
+         "  COPY, MOVE           copy or move files\n"
+         "  DEL, ERA, ERASE, DELETE  delete files after a confirmation\n"
+         "  CD, RD, MD           change to, remove or make a folder\n"
+         "  ATTRIB               change the attributes of files\n"
+         "  DOS                  a second DOS prompt; EXIT returns to the shell\n"
+         "  COMBINE              join two files into a third\n"
+         "  ADDFILE              append a file to another\n"
+         "  TELETYPE, TOFILE     type lines to the printer or into a file\n"
+         "  PRINT                print a file\n"
+         "  DESTROY              overwrite a file, then delete it\n"
+         "  DELTREE              delete a folder with everything in it\n"
+         "  DIR, DIRHID, DIRSYS  list files (all, hidden, system) as the setup says\n"
+         "  DISKCOPY             copy a floppy disk\n"
+         "  VERIFY               compare two files\n"
+         "  DISKSTATUS, DSTAT    show the disk status\n"
+         "  FORMAT, QF           format a drive; quick-format the first floppy\n"
+         "  LABEL                change a drive's label\n"
+         "  MEMORY, MEM          the memory report\n"
+         "  VSMEM [CLASS|MODULE|DEBUG]  memory reports inside the shell\n"
+         "  REN, RENAME          rename files\n"
+         "  SORT                 sort the lines of a file into another\n"
+         "  SYS                  make a disk bootable and copy the shell onto it\n"
+         "  TYPE                 show a file page by page\n"
+         "  UNDELETE             recover deleted files\n"
+         "  VER                  the version report\n"
          "\n"
          "The manual page vex(1) tells more.\n";
 }
@@ -67,7 +106,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string* error) {
       o.headless = true;
     } else if (arg == "--dos") {
       o.dos = true;
-    } else if (arg == "--help") {
+    } else if (arg == "--help" || arg == "-h") {
       o.help = true;
     } else if (arg == "--version") {
       o.version = true;
@@ -94,11 +133,14 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string* error) {
     } else if (arg == "--clock") {
       if (!takeValue()) return fail("option --clock needs YYYY-MM-DDTHH:MM:SS");
       auto t = machine::parseClockTime(value.c_str());
-      if (!t) return fail("option --clock: '" + value + "' is not a moment of the form YYYY-MM-DDTHH:MM:SS");
+      if (!t)
+        return fail("option --clock: '" + value +
+                    "' is not a moment of the form YYYY-MM-DDTHH:MM:SS");
       o.clock = t;
     } else if (arg == "--drive") {
       if (!takeValue()) return fail("option --drive needs L=DIR");
-      if (value.size() < 3 || value[1] != '=' || !std::isalpha(static_cast<unsigned char>(value[0]))) {
+      if (value.size() < 3 || value[1] != '=' ||
+          !std::isalpha(static_cast<unsigned char>(value[0]))) {
         return fail("option --drive takes L=DIR with a drive letter, not '" + value + "'");
       }
       o.drives.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>(value[0]))),

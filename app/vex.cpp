@@ -3,8 +3,11 @@
 #include <unistd.h>
 #include <pwd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -15,6 +18,8 @@
 #include "drive_lock.h"
 #include "dump.h"
 #include "first_boot.h"
+#include "first_boot_notice.h"
+#include "launcher_chain.h"
 #include "machine/headless.h"
 #include "machine/key_script.h"
 #include "machine/terminal.h"
@@ -116,11 +121,13 @@ int main(int argc, char** argv) {
     }
   }
   files.setCurrentDrive('C');
+  const std::optional<std::string> firstBootNotice = app::firstBootAmongFiles(files);
   try {
     app::installShellFolder(files, loginName());
   } catch (const dos::DosError& e) {
     return usageError(std::string("cannot install C:\\VEX3: ") + e.what());
   }
+  if (firstBootNotice) std::fprintf(stderr, "vex: %s\n", firstBootNotice->c_str());
 
   machine::Screen screen;
   machine::Clock clock = options.clock ? machine::Clock(*options.clock) : machine::Clock();
@@ -128,9 +135,12 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<machine::Keyboard> keyboard;
   machine::Terminal* terminal = nullptr;
+  bool dumpFailed = false;
   if (options.headless) {
+    // A dump that cannot be written is an error, not a lost screen: EPIPE instead of SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     keyboard = std::make_unique<machine::HeadlessKeyboard>(script.events, [&] {
-      std::fputs(app::dumpScreen(screen, options.dump).c_str(), stdout);
+      dumpFailed = dumpFailed || !app::writeDump(app::dumpScreen(screen, options.dump));
     });
   } else {
     std::string reason;
@@ -144,7 +154,8 @@ int main(int argc, char** argv) {
   session.environment.set("COMSPEC", "C:\\COMMAND.COM");
   session.environment.set("PATH", "C:\\");
   dos::registerCommandProgram(session.programs);
-  int shellCode = 0;
+  app::registerVexCommand(session);
+  if (!options.headless) session.historyFile = dos::defaultHistoryFile();
   session.programs.add(app::kShellProgramName, [&](dos::DosSession& dosSession, std::string_view) {
     // The launcher runs END_do.bat only when this run of the shell wrote it (errorlevel 0):
     // a batch left by an earlier run stays on disk but is never run again.
@@ -155,20 +166,25 @@ int main(int argc, char** argv) {
           dos::Interpreter child(dosSession);
           child.runLine(line);
         }});
-    shellCode = core::runShell(con);
+    const int shellCode = core::runShell(con);
     const auto after = app::handoffBatchStamp(files);
-    return after && after != before ? 0 : 1;
+    const bool handedOff = after && after != before;
+    if (con.endRequested() && !handedOff && shellCode == 0) throw app::LeaveVex{};
+    app::noteShellEnd(shellCode, handedOff);
+    return handedOff ? 0 : 1;
   });
 
   int code = 0;
   try {
     dos::Interpreter interpreter(session);
-    if (options.dos) {
-      code = interpreter.runPrompt();
-    } else {
+    if (!options.dos) {
       interpreter.runBatch(app::kLauncher, {});
-      code = shellCode;
+      app::showReturnHint(session);
+      session.out("\r\n");
     }
+    code = interpreter.runPrompt();
+  } catch (const app::LeaveVex&) {
+    code = 0;
   } catch (const machine::ScriptExhausted&) {
     code = 3;
   }
@@ -177,7 +193,12 @@ int main(int argc, char** argv) {
   } else if (font) {
     if (!app::writeScreenPng(screen, *font, *options.pngFile, &error)) return usageError(error);
   } else {
-    std::fputs(app::dumpScreen(screen, options.dump).c_str(), stdout);
+    dumpFailed = dumpFailed || !app::writeDump(app::dumpScreen(screen, options.dump));
+  }
+  if (dumpFailed) {
+    std::fprintf(stderr, "vex: cannot write the screen dump to standard output: %s\n",
+                 std::strerror(errno));
+    return 2;
   }
   return code;
 }

@@ -9,6 +9,7 @@
 #include "console/file_items.h"
 #include "dos/builtins/file_copy.h"
 #include "dos/fs/host_io.h"
+#include "dos/line_editor.h"
 
 namespace vex::console {
 
@@ -96,35 +97,9 @@ void Console::printNumber(float value, End end) { printText(numberText(value) + 
 
 std::string Console::editLine() {
   machine::Screen& s = d_.screen;
-  if (s.cursorPastEnd()) s.lineEnd();
-  int startRow = s.cursorRow();
-  int startCol = s.cursorColumn();
-  std::string line;
-  std::size_t cursor = 0;
-  std::size_t drawn = 0;  // characters on screen from the last redraw
-
-  auto linear = [](int row, int col) { return (row - 1) * machine::kCols + (col - 1); };
-  auto place = [&](std::size_t index) {
-    int pos = linear(startRow, startCol) + static_cast<int>(index);
-    int row = pos / machine::kCols + 1;
-    int col = pos % machine::kCols + 1;
-    if (row > machine::kRows) {
-      row = machine::kRows;
-      col = machine::kCols;
-    }
-    s.locate(row, col);
-  };
-  auto redraw = [&] {
-    s.locate(startRow, startCol);
-    std::string shown = line;
-    if (drawn > line.size()) shown.append(drawn - line.size(), ' ');
-    int expected = linear(startRow, startCol) + static_cast<int>(shown.size());
-    s.printText(shown);
-    int actual = linear(s.cursorRow(), s.cursorColumn()) + (s.cursorPastEnd() ? 1 : 0);
-    startRow -= (expected - actual) / machine::kCols;  // the screen scrolled
-    drawn = line.size();
-    place(cursor);
-  };
+  dos::LineBuffer line(kMaxLineLength);
+  dos::LineView view(s);
+  auto place = [&](std::size_t index) { view.place(index); };
 
   // The hardware cursor shows while a line is typed, and only then.
   struct CursorShown {
@@ -138,9 +113,9 @@ std::string Console::editLine() {
     if (key.empty()) continue;
     if (key == std::string(1, machine::keys::kEnter)) break;
     if (key == std::string(1, machine::keys::kCtrlC)) {
-      place(line.size());
+      place(line.text().size());
       s.printText("*Break*");
-      lastLine_ = line;
+      lastLine_ = line.text();
       s.lineEnd();
       if (!d_.redirected) {
         s.printText("Hit any key to return to system");
@@ -152,36 +127,30 @@ std::string Console::editLine() {
       throw ProgramEnd{0};
     }
     if (key == std::string(1, machine::keys::kBackspace)) {
-      if (cursor > 0) {
-        line.erase(cursor - 1, 1);
-        --cursor;
-      }
+      line.erasePrevious();
     } else if (key == std::string(1, machine::keys::kEsc)) {
       line.clear();
-      cursor = 0;
     } else if (key == machine::keys::kLeft) {
-      if (cursor > 0) --cursor;
+      line.left();
     } else if (key == machine::keys::kRight) {
-      if (cursor < line.size()) ++cursor;
+      line.right();
     } else if (key == machine::keys::kHome) {
-      cursor = 0;
+      line.home();
     } else if (key == machine::keys::kEnd) {
-      cursor = line.size();
+      line.end();
     } else if (key == machine::keys::kDelete) {
-      if (cursor < line.size()) line.erase(cursor, 1);
+      line.eraseAtCursor();
     } else if (machine::keys::isExtended(key)) {
       continue;
     } else {
       auto ch = static_cast<unsigned char>(key[0]);
-      if (key.size() != 1 || ch < 32 || line.size() >= kMaxLineLength) continue;
-      line.insert(cursor, 1, key[0]);
-      ++cursor;
+      if (key.size() != 1 || ch < 32 || !line.type(key[0])) continue;
     }
-    redraw();
+    view.draw(line.text(), line.cursor());
   }
-  place(line.size());
+  place(line.text().size());
   s.lineEnd();
-  return line;
+  return line.text();
 }
 
 std::vector<Item> Console::inputLine(std::string_view prompt, bool question,
@@ -319,6 +288,7 @@ void Console::runCommand(std::string_view commandLine) {
 
 void Console::endProgram(int exitCode) {
   closeAll();
+  endRequested_ = true;
   throw ProgramEnd{exitCode};
 }
 

@@ -113,6 +113,8 @@ class Console {
   void runCommand(std::string_view commandLine);
   dos::FileSystem& files() { return d_.files; }
   [[noreturn]] void endProgram(int exitCode = 0);
+  // True once the program chose to end (VEXIT, a hand-off), not a *Break* or an error stop.
+  bool endRequested() const { return endRequested_; }
 
   // The error stop: message line, "Hit any key to return to system" and a key unless
   // redirected. The caller then ends with exit code 255.
@@ -125,6 +127,7 @@ class Console {
 
   ConsoleDevices d_;
   std::string lastLine_;
+  bool endRequested_ = false;
   struct OpenFile {
     std::string hostPath;
     bool output = false;

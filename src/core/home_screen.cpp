@@ -7,6 +7,13 @@ namespace vex::core {
 
 using console::End;
 
+std::string titleBarDirectory(const std::string& directory) {
+  // The date and time take the bar's columns from 65 on.
+  constexpr std::size_t kRoom = 64;
+  if (directory.size() <= kRoom) return directory;
+  return "..." + directory.substr(directory.size() - (kRoom - 3));
+}
+
 Step showHomeScreen(Shell& shell) {
   console::Console& con = shell.con;
   shell.currentDirectory = con.queryCurrentDirectory();
@@ -18,7 +25,7 @@ Step showHomeScreen(Shell& shell) {
   con.setColor(15, 1);
   con.printText(std::string(80, ' '), End::kJoined);
   con.locate(1, 1);
-  con.printText(shell.currentDirectory, End::kJoined);
+  con.printText(titleBarDirectory(shell.currentDirectory), End::kJoined);
   con.setColor(15, 0);
   // The title row ends with a line end, so the banner stands on row 2.
   con.printText("");

@@ -7,6 +7,9 @@ namespace vex::core {
 
 // Draws the home screen and goes on to the prompt loop.
 Step showHomeScreen(Shell& shell);
+// The current directory as the title bar shows it: one that does not fit before the date and
+// time loses its start to "...".
+std::string titleBarDirectory(const std::string& directory);
 // VEXIT: the thanks message, the hand-off batch removed, exit code 0.
 Step exitShell(Shell& shell);
 // Waits until any key arrives and discards it; prints nothing.

@@ -1,5 +1,6 @@
 #include "core/prompt_editor.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "accessories/screensaver.h"
@@ -59,10 +60,15 @@ void editPromptLine(std::string& text, int& cursorPos, const std::string& key) {
 
 namespace {
 
-void redrawPromptLine(Shell& shell, bool withMark) {
+// drawn: the line's length at the previous drawing. Two blanks behind the line wipe what one
+// key changed; keys that came between two drawings may have shortened it by more.
+void redrawPromptLine(Shell& shell, bool withMark, std::size_t& drawn) {
   console::Console& con = shell.con;
   con.locate(shell.promptRow, 1);
-  con.printText("VEX>" + shell.inputText + "  ");
+  const std::size_t length = shell.inputText.size();
+  const std::size_t blanks = drawn > length ? std::max<std::size_t>(2, drawn - length + 2) : 2;
+  con.printText("VEX>" + shell.inputText + std::string(blanks, ' '));
+  drawn = length;
   if (withMark) {
     con.locate(shell.promptRow, shell.cursorPos + 4);
     con.printText("_");
@@ -76,6 +82,7 @@ Step runPromptLoop(Shell& shell) {
   std::uint64_t idleLimit = idleLimitFor(shell.settings.screensaverDelay);
   std::uint64_t idleCount = 1;
   bool redrawn = false;
+  std::size_t drawn = shell.inputText.size();
   for (;;) {
     if (idleLimit > 0 && idleCount > idleLimit) return Step{&accessories::startScreensaver};
     // One wait stands for as many idle polls as pass until a key, the clock's next minute
@@ -89,7 +96,7 @@ Step runPromptLoop(Shell& shell) {
       wait = machine::IdleWait{con.pollKey(), 1};
     }
     if (wait.key.empty()) {
-      redrawPromptLine(shell, /*withMark=*/true);
+      redrawPromptLine(shell, /*withMark=*/true, drawn);
       drawCornerClock(shell);
       redrawn = true;
       idleCount += wait.idlePolls;
@@ -102,7 +109,7 @@ Step runPromptLoop(Shell& shell) {
     idleLimit = idleLimitFor(shell.settings.screensaverDelay);
     idleCount = 1;
   }
-  redrawPromptLine(shell, /*withMark=*/false);
+  redrawPromptLine(shell, /*withMark=*/false, drawn);
   shell.commandLine = shell.inputText;
   if (shell.commandLine.empty()) return Step{&showHomeScreen};
   return Step{&dispatchCommand};

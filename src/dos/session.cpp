@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "dos/line_editor.h"
+
 namespace vex::dos {
 
 namespace {
@@ -212,12 +214,12 @@ void DosSession::popInput() {
 }
 
 std::optional<std::string> DosSession::readLine() {
-  if (inputs_.empty()) return readConsoleLine();
+  if (inputIsConsole()) return readConsoleLine(/*commandLine=*/false);
   Input& in = *inputs_.back();
   std::string line;
   switch (in.kind) {
     case Input::Kind::kConsole:
-      return readConsoleLine();
+      return readConsoleLine(/*commandLine=*/false);
     case Input::Kind::kNul:
       return std::nullopt;
     case Input::Kind::kText: {
@@ -244,85 +246,62 @@ std::optional<std::string> DosSession::readLine() {
   return line;
 }
 
-std::string DosSession::waitKey() { return keyboard.wait(); }
+std::optional<std::string> DosSession::readCommandLine() {
+  if (!inputIsConsole()) return readLine();
+  return readConsoleLine(/*commandLine=*/true);
+}
 
-void DosSession::eraseColumns(int columns) {
-  for (int k = 0; k < columns; ++k) {
-    if (!screen.cursorPastEnd() && screen.cursorColumn() == 1) {
-      if (screen.cursorRow() == 1) return;
-      const int row = screen.cursorRow() - 1;
-      screen.locate(row, machine::kCols);
-      screen.put(row, machine::kCols, machine::Cell{' ', screen.attribute()});
-    } else {
-      screen.writeConsole("\b \b");
+std::string DosSession::waitKey() {
+  // DOS shows its cursor while it waits for a key (PAUSE, CHOICE, "Abort, Retry").
+  screen.setCursorVisible(true);
+  std::string key;
+  try {
+    key = keyboard.wait();
+  } catch (...) {
+    screen.setCursorVisible(false);
+    throw;
+  }
+  screen.setCursorVisible(false);
+  return key;
+}
+
+void DosSession::loadHistory() {
+  if (historyLoaded_) return;
+  historyLoaded_ = true;
+  if (historyFile.empty()) return;
+  // Only ever offered for recall: nothing read here is run unless typed again.
+  if (auto why = history.load(historyFile, kMaxLineLength)) {
+    std::string notice = "History file " + historyFile.string() + " ignored: " + *why;
+    if (notice.size() >= machine::kCols) notice = "History file ignored: " + *why;
+    historyFile.clear();  // never overwrite what we did not write
+    // The notice goes above the prompt, which is drawn again below it.
+    const int row = screen.cursorRow();
+    const int promptEnd = screen.cursorPastEnd() ? 0 : screen.cursorColumn() - 1;
+    std::vector<machine::Cell> prompt;
+    for (int col = 1; col <= promptEnd; ++col) prompt.push_back(screen.at(row, col));
+    if (promptEnd > 0) screen.writeConsole("\r\n");
+    screen.writeConsole(notice + "\r\n");
+    const int now = screen.cursorRow();
+    for (int col = 1; col <= promptEnd; ++col) {
+      screen.put(now, col, prompt[static_cast<std::size_t>(col - 1)]);
     }
+    screen.locate(now, promptEnd + 1);
   }
 }
 
-std::optional<std::string> DosSession::readConsoleLine() {
-  namespace keys = machine::keys;
-  keyboard.beginLineInput();
-  std::string line;
-  std::vector<int> widths;  // screen columns each byte of the line took when echoed
-  auto type = [&](char c) {
-    if (line.size() >= kMaxLineLength) return;
-    const auto b = static_cast<unsigned char>(c);
-    int width = 1;
-    if (c == '\t') {
-      const int col = screen.cursorPastEnd() ? 1 : screen.cursorColumn();
-      width = std::min((col - 1) / 8 * 8 + 9, machine::kCols + 1) - col;
-      screen.writeConsole("\t");
-    } else if (b < 0x20) {
-      width = 2;
-      screen.writeConsole(std::string{'^', static_cast<char>(b + 64)});
-    } else {
-      screen.writeConsole(std::string_view(&c, 1));
-    }
-    line += c;
-    widths.push_back(width);
-  };
-  auto erase = [&]() {
-    if (line.empty()) return;
-    eraseColumns(widths.back());
-    line.pop_back();
-    widths.pop_back();
-  };
-  for (;;) {
-    const std::string key = keyboard.wait();
-    if (keys::isExtended(key)) {
-      if (key == keys::kLeft) {
-        erase();
-      } else if (key == keys::kRight || key == keys::function(1)) {
-        if (line.size() < lastLine_.size()) type(lastLine_[line.size()]);
-      } else if (key == keys::function(3)) {
-        while (line.size() < lastLine_.size() && line.size() < kMaxLineLength) {
-          type(lastLine_[line.size()]);
-        }
-      } else if (key == keys::function(6)) {
-        type(keys::kCtrlZ);
-      }
-      continue;
-    }
-    if (key.size() != 1) continue;
-    const char c = key[0];
-    if (c == keys::kEnter) {
-      screen.writeConsole("\r\n");
-      lastLine_ = line;
-      return line;
-    }
-    if (c == keys::kBackspace) {
-      erase();
-    } else if (c == keys::kEsc) {
-      screen.writeConsole("\\\r\n");
-      line.clear();
-      widths.clear();
-    } else if (c == keys::kCtrlC) {
-      screen.writeConsole("^C\r\n");
-      throw CtrlBreak();
-    } else {
-      type(c);
-    }
+std::optional<std::string> DosSession::readConsoleLine(bool commandLine) {
+  LineEditor::Services services{screen, keyboard, lastLine_};
+  if (commandLine) {
+    loadHistory();
+    services.history = &history;
+    services.files = &files;
   }
+  std::string line = LineEditor(services, kMaxLineLength).read();
+  if (commandLine) {
+    history.add(line);
+    if (!historyFile.empty()) history.save(historyFile);
+  }
+  return line;
 }
 
 DosSession::Redirection::~Redirection() {

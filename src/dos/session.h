@@ -16,6 +16,7 @@
 #include "dos/builtins/command_table.h"
 #include "dos/environment.h"
 #include "dos/fs/file_system.h"
+#include "dos/line_history.h"
 #include "dos/programs.h"
 #include "machine/clock.h"
 #include "machine/keyboard.h"
@@ -69,12 +70,16 @@ struct DosSession {
   // Writes to the console whatever the standard output is (DOS's error messages).
   void err(std::string_view bytes);
 
-  // Reads a line from the standard input, without its line end. From the keyboard: DOS
-  // line editing with echo (Backspace and Left erase, Esc cancels the line, Right/F1 and
-  // F3 copy from the previous line, Ctrl-Z or F6 put ^Z (0x1A) into the line, Enter ends
-  // it, Ctrl-C throws CtrlBreak). From a file: bytes up to a LF (a CR before it dropped).
-  // nullopt at the end of the input.
+  // Reads a line from the standard input, without its line end. From the keyboard: the DOS
+  // line editor with echo (see LineEditor; Enter ends the line, Ctrl-C throws CtrlBreak).
+  // From a file: bytes up to a LF (a CR before it dropped). nullopt at the end of the input.
   std::optional<std::string> readLine();
+  // The same for the command prompt: from the keyboard, Up/Down recall the history, F7
+  // lists it, Tab completes names, and the line joins the history.
+  std::optional<std::string> readCommandLine();
+  // The prompt's lines; kept in historyFile across runs when it is set.
+  LineHistory history;
+  std::filesystem::path historyFile;
   // Waits for one key from the keyboard and returns its DOS key text.
   std::string waitKey();
 
@@ -115,12 +120,13 @@ struct DosSession {
  private:
   struct Output;
   struct Input;
-  std::optional<std::string> readConsoleLine();
-  void eraseColumns(int columns);
+  std::optional<std::string> readConsoleLine(bool commandLine);
+  void loadHistory();
 
   std::vector<std::unique_ptr<Output>> outputs_;
   std::vector<std::unique_ptr<Input>> inputs_;
   std::string lastLine_;  // the line editor's template
+  bool historyLoaded_ = false;
 };
 
 }  // namespace vex::dos

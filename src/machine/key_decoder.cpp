@@ -147,6 +147,19 @@ std::string withModifier(const std::string& key, int modifier) {
 
 // ---- End of the editor's keys. ----
 
+// ---- Scrollback keys: Shift+PgUp and Shift+PgDn (ESC [ 5 ; 2 ~, rxvt's ESC [ 5 $) ----
+std::string shiftedPageKey(int n, const std::string& params, std::uint8_t final) {
+  if (n != 5 && n != 6) return {};
+  bool shifted = final == '$';
+  if (const std::size_t semi = params.find(';'); semi != std::string::npos) {
+    const int modifier = firstParam(params.substr(semi + 1));
+    shifted = shifted || (modifier >= 2 && ((modifier - 1) & 1) != 0);
+  }
+  if (!shifted) return {};
+  return n == 5 ? keys::kShiftPgUp : keys::kShiftPgDn;
+}
+// ---- end of the scrollback keys ----
+
 void emit(std::string key, std::vector<std::string>& out) {
   if (!key.empty()) out.push_back(std::move(key));
 }
@@ -318,6 +331,10 @@ void KeyDecoder::finishCsi(std::uint8_t final, Keys& out) const {
   if (!params_.empty() && params_[0] >= '<') return;
   const int n = firstParam(params_);
   if (final == '~' || final == '$' || final == '^' || final == '@') {
+    if (std::string paged = shiftedPageKey(n, params_, final); !paged.empty()) {
+      emit(std::move(paged), out);
+      return;
+    }
     const std::string key = numberedKey(n);
     emit(final == '~' && !key.empty() ? withModifier(key, modifierParam(params_)) : key, out);
     return;

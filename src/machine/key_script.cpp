@@ -90,7 +90,8 @@ KeyScript parseKeyScript(std::string_view utf8) {
   KeyScript script;
   std::string plain;
   auto flushPlain = [&] {
-    for (char c : utf8ToCp437(plain)) script.events.emplace_back(std::in_place_type<ScriptKey>, std::string(1, c));
+    for (char c : utf8ToCp437(plain))
+      script.events.emplace_back(std::in_place_type<ScriptKey>, std::string(1, c));
     plain.clear();
   };
   for (std::size_t i = 0; i < utf8.size(); ++i) {
@@ -130,7 +131,8 @@ KeyScript parseKeyScript(std::string_view utf8) {
         script.error = "bad byte in key {" + std::string(name) + "} (0 to 255)";
         return script;
       }
-      script.events.emplace_back(std::in_place_type<ScriptKey>, std::string(1, static_cast<char>(n)));
+      script.events.emplace_back(std::in_place_type<ScriptKey>,
+                                 std::string(1, static_cast<char>(n)));
     } else {
       script.error = "unknown key name {" + std::string(name) + "}";
       return script;

@@ -37,6 +37,10 @@ void Screen::put(int row, int col, Cell cell) {
 }
 
 void Screen::scrollUp() {
+  Row gone;
+  std::copy(cells_.begin(), cells_.begin() + kCols, gone.begin());
+  scrollback_.push_back(gone);
+  if (scrollback_.size() > kScrollbackRows) scrollback_.pop_front();
   std::copy(cells_.begin() + kCols, cells_.end(), cells_.begin());
   const Cell blank{' ', attribute()};
   std::fill(cells_.end() - kCols, cells_.end(), blank);

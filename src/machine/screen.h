@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string_view>
 
 namespace vex::machine {
@@ -16,6 +17,9 @@ struct Cell {
   std::uint8_t attr = 0x07;  // background * 16 + foreground
   bool operator==(const Cell&) const = default;
 };
+
+// The hardware cursor's shape: a line under the cell (overwrite) or the whole cell (insert).
+enum class CursorShape { kUnderline, kBlock };
 
 class Screen {
  public:
@@ -51,8 +55,14 @@ class Screen {
   // The hardware cursor shows only while a line is typed; programs draw their own marks.
   void setCursorVisible(bool visible) { cursorVisible_ = visible; }
   bool cursorVisible() const { return cursorVisible_ && col_ <= kCols; }
+  void setCursorShape(CursorShape shape) { cursorShape_ = shape; }
+  CursorShape cursorShape() const { return cursorShape_; }
 
   const Cell& at(int row, int col) const { return cells_[index(row, col)]; }
+  // The rows that scrolled off the top, oldest first, the last kScrollbackRows of them.
+  using Row = std::array<Cell, kCols>;
+  static constexpr std::size_t kScrollbackRows = 1000;
+  const std::deque<Row>& scrollback() const { return scrollback_; }
   void put(int row, int col, Cell cell);
 
   // Damage tracking: which rows changed since the last takeDamage().
@@ -68,12 +78,14 @@ class Screen {
   void scrollUp();
 
   std::array<Cell, kRows * kCols> cells_{};
+  std::deque<Row> scrollback_;
   std::array<bool, kRows> dirty_{};
   int row_ = 1;
   int col_ = 1;  // may be 81: the PRINT form's pending wrap
   int fg_ = 7;
   int bg_ = 0;
   bool cursorVisible_ = false;
+  CursorShape cursorShape_ = CursorShape::kUnderline;
 };
 
 }  // namespace vex::machine

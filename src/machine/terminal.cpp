@@ -214,6 +214,11 @@ std::string FrameRenderer::render(Screen& screen) {
       out += "\x1b[?25h";
       cursorVisible_ = 1;
     }
+    if (screen.cursorShape() != shape_) {
+      out += screen.cursorShape() == CursorShape::kBlock ? "\x1b[2 q" : "\x1b[4 q";
+      shape_ = screen.cursorShape();
+      shapeSent_ = true;
+    }
   }
   screen.clearDamage();
   return out;
@@ -264,6 +269,7 @@ std::unique_ptr<Terminal> Terminal::openOn(Screen& screen, int inFd, int outFd,
   installHandlers();
   gRestore.armed = 1;
   terminal->enterRawMode();
+  terminal->askForTheSize();
   terminal->present();
   return terminal;
 }
@@ -311,6 +317,11 @@ void Terminal::restore() {
   ::sigprocmask(SIG_BLOCK, &fatal, &before);
   gRestore.armed = 0;
   removeHandlers();
+  if (renderer_.cursorShapeSent()) writeAll("\x1b[0 q");
+  if (sizeAsked_) {
+    writeAll("\x1b[8;" + std::to_string(sizeBefore_.rows) + ";" + std::to_string(sizeBefore_.cols) +
+             "t");
+  }
   writeAll(kLeave);
   ::tcsetattr(inFd_, TCSADRAIN, &gRestore.saved);
   ::close(wakeRead_);
@@ -322,6 +333,15 @@ void Terminal::restore() {
 
 bool Terminal::sizeOk() const { return fits({cols_, rows_}); }
 
+void Terminal::askForTheSize() {
+  if (sizeOk()) return;
+  // The xterm window-size request; terminals that do not resize ignore it and the notice stays.
+  sizeAsked_ = true;
+  sizeBefore_ = {cols_, rows_};
+  writeAll("\x1b[8;" + std::to_string(std::max(rows_, kRows)) + ";" +
+           std::to_string(std::max(cols_, kCols)) + "t");
+}
+
 void Terminal::redrawAll() { renderer_.invalidate(); }
 
 void Terminal::setWallClock(std::function<std::int64_t()> nowNs) {
@@ -332,10 +352,15 @@ void Terminal::present() {
   if (restored_) return;
   if (!sizeOk()) {
     if (!messageShown_ || messageCols_ != cols_ || messageRows_ != rows_) {
-      std::string message = "VEX needs a terminal of at least 80x25 (this one is " +
-                            std::to_string(cols_) + "x" + std::to_string(rows_) + ")";
-      message.resize(std::min<std::size_t>(message.size(), static_cast<std::size_t>(cols_)));
-      writeAll("\x1b[0m\x1b[H\x1b[2J" + message);
+      const auto fit = [&](std::string line) {
+        line.resize(std::min<std::size_t>(line.size(), static_cast<std::size_t>(cols_)));
+        return line;
+      };
+      writeAll("\x1b[0m\x1b[H\x1b[2J" +
+               fit("VEX needs a terminal of at least 80x25 (this one is " + std::to_string(cols_) +
+                   "x" + std::to_string(rows_) + ")") +
+               (rows_ > 1 ? "\r\n" + fit("Make it bigger to go on, or press Ctrl-C to leave.")
+                          : std::string()));
       messageShown_ = true;
       messageCols_ = cols_;
       messageRows_ = rows_;
@@ -374,6 +399,20 @@ void Terminal::hangUp() {
   std::_Exit(128 + SIGHUP);
 }
 
+void Terminal::acceptKey(std::string key) {
+  if (sizeOk()) {
+    keys_.push_back(std::move(key));
+    return;
+  }
+  // Behind the size notice nothing is seen, so nothing is typed; Ctrl-C leaves as SIGINT would.
+  if (key == std::string(1, keys::kCtrlC)) {
+    restore();
+    ::signal(SIGINT, SIG_DFL);
+    ::raise(SIGINT);
+    std::_Exit(128 + SIGINT);
+  }
+}
+
 void Terminal::readInput() {
   char buffer[4096];
   for (;;) {
@@ -386,14 +425,14 @@ void Terminal::readInput() {
     if (n <= 0) return;
     for (auto& key :
          decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), nowMs())) {
-      keys_.push_back(std::move(key));
+      acceptKey(std::move(key));
     }
     if (static_cast<std::size_t>(n) < sizeof buffer) return;
   }
 }
 
 void Terminal::tickDecoder() {
-  for (auto& key : decoder_.tick(nowMs())) keys_.push_back(std::move(key));
+  for (auto& key : decoder_.tick(nowMs())) acceptKey(std::move(key));
 }
 
 void Terminal::handleWakeups() {

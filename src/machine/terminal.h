@@ -34,6 +34,8 @@ class FrameRenderer {
   // What the terminal shows is unknown (new, resized, overwritten): the next render clears
   // it and draws every cell.
   void invalidate();
+  // Whether a frame has set the cursor's shape, which leaving then gives back.
+  bool cursorShapeSent() const { return shapeSent_; }
 
  private:
   void moveTo(std::string& out, int row, int col);
@@ -42,9 +44,11 @@ class FrameRenderer {
   std::array<Cell, kRows * kCols> shown_{};
   bool valid_ = false;
   bool sixteenColors_;
-  int attr_ = -1;           // the terminal's current colours; -1 when unknown
-  int row_ = 0, col_ = 0;   // the terminal's cursor; 0 when unknown
-  int cursorVisible_ = -1;  // 0 hidden, 1 shown, -1 unknown
+  int attr_ = -1;                                // the terminal's current colours; -1 when unknown
+  int row_ = 0, col_ = 0;                        // the terminal's cursor; 0 when unknown
+  int cursorVisible_ = -1;                       // 0 hidden, 1 shown, -1 unknown
+  CursorShape shape_ = CursorShape::kUnderline;  // the terminal's own until a frame sets it
+  bool shapeSent_ = false;
 };
 
 class Terminal final : public Keyboard {
@@ -87,6 +91,9 @@ class Terminal final : public Keyboard {
   // One sleep: until input (when readKeys), a signal through the wake pipe, or until.
   void sleepOnce(std::optional<SteadyClock::time_point> until, bool readKeys);
   void readInput();
+  void acceptKey(std::string key);
+  // Too small: asks the terminal for 80x25, and remembers the size to give back.
+  void askForTheSize();
   void tickDecoder();
   void handleWakeups();
   void enterRawMode();
@@ -104,7 +111,11 @@ class Terminal final : public Keyboard {
   std::function<std::int64_t()> wallClockNs_;
   std::deque<std::string> keys_;
   bool restored_ = false;
-  int cols_ = 0, rows_ = 0;    // the terminal's size; 0 when it reports none
+  int cols_ = 0, rows_ = 0;  // the terminal's size; 0 when it reports none
+  bool sizeAsked_ = false;
+  struct {
+    int cols = 0, rows = 0;
+  } sizeBefore_;
   bool messageShown_ = false;  // the too-small message stands instead of the screen
   int messageCols_ = 0, messageRows_ = 0;
   // Idle polls owed or overcounted by earlier waits, in nanoseconds times kPollsPerSecond,

@@ -41,6 +41,37 @@ TEST(HomeScreen, RowsWithoutTheAnalyzerLine) {
   EXPECT_EQ(run.screen().cursorColumn(), 1);
 }
 
+TEST(HomeScreen, ALongDirectoryIsCutAtItsStartAndStaysOnItsRow) {
+  struct Case {
+    std::size_t length;
+    bool cut;
+  };
+  for (const Case& k : {Case{64, false}, Case{65, true}, Case{119, true}}) {
+    ScratchFolder c;
+    vex::testing::writeDefaultSettings(c);
+    // C: then folders of up to eight letters until the path is as long as asked.
+    std::string dos = "C:";
+    std::string host;
+    char letter = 'A';
+    while (dos.size() < k.length) {
+      const std::size_t part = std::min<std::size_t>(8, k.length - dos.size() - 1);
+      const std::string name(part, letter++);
+      dos += "\\" + name;
+      host += (host.empty() ? "" : "/") + name;
+    }
+    ASSERT_EQ(dos.size(), k.length);
+    std::filesystem::create_directories(c.path() / host);
+    ShellRun run(c);
+    run.files().changeDirectory(dos);
+    EXPECT_EQ(run.runShell(), 3);
+    const std::string shown = k.cut ? "..." + dos.substr(dos.size() - 61) : dos;
+    EXPECT_EQ(run.row(1).substr(0, 64), shown + std::string(64 - shown.size(), ' ')) << k.length;
+    EXPECT_EQ(run.row(1).substr(64), "12.24.2003 18:05");
+    EXPECT_EQ(run.rowText(2), "Quenlar Operating System v. 3.0a");
+    for (int col = 1; col <= 80; ++col) EXPECT_EQ(run.attrAt(1, col), 0x1F) << col;
+  }
+}
+
 TEST(HomeScreen, RowsWithTheAnalyzerLine) {
   ScratchFolder c;
   vex::testing::writeDefaultSettings(c);

@@ -317,7 +317,7 @@ TEST_F(InterpreterTest, KeyboardLineEditing) {
       {bytes("ab") + std::vector<std::string>{keys::kLeft} + bytes("z\r"), "az", "az"},
       {bytes("ab\x1b"
              "cd\r"),
-       "cd", "ab\\\ncd"},
+       "cd", "cd"},
       {bytes("x\x1a\r"), "x\x1a", "x^Z"},
       {bytes("x") + std::vector<std::string>{keys::function(6)} + bytes("\r"), "x\x1a", "x^Z"},
       {bytes("\x01\bz\r"), "z", "z"},

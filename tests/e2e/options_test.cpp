@@ -103,8 +103,9 @@ TEST_F(Options, ABatchLeftByAnEarlierRunIsNeverRunAgain) {
     std::ofstream batch(dir_ / "VEX3" / "END_do.bat", std::ios::binary);
     batch << "ECHO STALE>C:\\STALE.TXT\r\nc:\\vex3\\vex.bat\r\n";
   }
-  // Ctrl-C at a line input ends the shell with *Break* and exit code 0, writing no batch.
-  Result r = run("--headless " + drive() + " --keys 'vsetup{Enter}{Ctrl-C}x'");
+  // Ctrl-C at a line input ends the shell with *Break*, writing no batch; EXIT at the DOS
+  // prompt that follows leaves with the shell's code 0.
+  Result r = run("--headless " + drive() + " --keys 'vsetup{Enter}{Ctrl-C}xexit{Enter}'");
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("*Break*"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir_ / "STALE.TXT"));
@@ -112,7 +113,7 @@ TEST_F(Options, ABatchLeftByAnEarlierRunIsNeverRunAgain) {
 
   // The error stop (a missing SETUP.DAT) does not run it either.
   fs::rename(dir_ / "VEX3" / "SETUP.DAT", dir_ / "SETUP.KEEP");
-  r = run("--headless " + drive() + " --keys 'x'");
+  r = run("--headless " + drive() + " --keys 'xexit{Enter}'");
   EXPECT_EQ(r.code, 255) << r.out;
   EXPECT_FALSE(fs::exists(dir_ / "STALE.TXT"));
   fs::rename(dir_ / "SETUP.KEEP", dir_ / "VEX3" / "SETUP.DAT");

@@ -77,6 +77,18 @@ TEST_F(InTerminal, HomeScreenWithItsBlueTitleBarThenVexitRestoresTheTerminal) {
   EXPECT_TRUE(t.waitForText("Thanks for choosing Tarnwick!"));
 }
 
+TEST_F(InTerminal, ABurstOfKeysDrawsExactlyTheTypedLine) {
+  TmuxSession t(command());
+  ASSERT_TRUE(t.waitForText("VEX>_"));
+  EXPECT_FALSE(t.cursor().visible);  // the shell draws its own mark
+  t.sendText("abcdefgh");
+  ASSERT_TRUE(t.waitForText("VEX>abcdefgh_"));
+  t.sendKeys({"BSpace", "BSpace", "BSpace", "BSpace", "BSpace"});
+  ASSERT_TRUE(t.waitUntil([&](const std::string&) {
+    return t.rows()[12] == "VEX>abc_" + std::string(72, ' ');
+  })) << t.rows()[12];
+}
+
 TEST_F(InTerminal, HandOffRunsTheCommandAndTheShellComesBack) {
   TmuxSession t(command());
   ASSERT_TRUE(t.waitForText("VEX>_"));
@@ -99,6 +111,24 @@ TEST_F(InTerminal, SmallTerminalGetsAMessageAndAResizeRedraws) {
   t.resize(80, 25);
   ASSERT_TRUE(t.waitForText("Quenlar Operating System v. 3.0a"));
   EXPECT_TRUE(t.waitForText("VEX>_"));
+}
+
+TEST_F(InTerminal, EightyByTwentyFourWaitsWithANoticeAndCtrlCLeaves) {
+  TmuxSession::Options short24;
+  short24.rows = 24;
+  TmuxSession t(command(), short24);
+  ASSERT_TRUE(t.waitForText("(this one is 80x24)")) << t.capture();
+  EXPECT_TRUE(t.waitForText("Ctrl-C to leave"));
+  EXPECT_EQ(t.capture().find("VEX>"), std::string::npos);  // no screen cut to fit
+  t.sendText("vexit");                                     // typed behind the notice: dropped
+  t.sendKeys({"Enter"});
+  t.resize(80, 25);
+  ASSERT_TRUE(t.waitForText("VEX>_")) << t.capture();
+  EXPECT_EQ(t.rows()[1].substr(0, 32), "Quenlar Operating System v. 3.0a");
+  t.resize(80, 24);
+  ASSERT_TRUE(t.waitForText("(this one is 80x24)"));
+  t.sendKeys({"C-c"});
+  expectRestored(t, "ctrl-c at the notice");
 }
 
 // Where the signal comes: the keys that get there and a text that shows it has.
@@ -134,8 +164,8 @@ TEST_F(InTerminal, SignalsAnywhereRestoreTheTerminal) {
         }
       }
       ASSERT_TRUE(t.waitForText(place.shows)) << place.name;
-      std::string kill = "pkill -" + std::string(signal) + " -f -- '--drive C=" +
-                         (dir_ / "C").string() + "$'";
+      std::string kill =
+          "pkill -" + std::string(signal) + " -f -- '--drive C=" + (dir_ / "C").string() + "$'";
       ASSERT_EQ(std::system(kill.c_str()), 0) << place.name << " " << signal;
       expectRestored(t, std::string(place.name) + " " + signal);
       fs::remove(dir_ / "after");

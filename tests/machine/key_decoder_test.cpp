@@ -306,3 +306,22 @@ TEST(KeyDecoder, RandomInputGivesOnlyWellFormedKeys) {
 
 }  // namespace
 }  // namespace vex::machine
+
+namespace vex::machine {
+namespace {
+
+TEST(KeyDecoder, ScrollbackKeys) {
+  checkCases({
+      {"shift-page-up", "\x1b[5;2~", {keys::kShiftPgUp}},
+      {"shift-page-down", "\x1b[6;2~", {keys::kShiftPgDn}},
+      {"shift-ctrl-page-up is shifted too", "\x1b[5;6~", {keys::kShiftPgUp}},
+      {"rxvt's shifted page up", "\x1b[5$", {keys::kShiftPgUp}},
+      {"rxvt's shifted page down", "\x1b[6$", {keys::kShiftPgDn}},
+      {"ctrl-page-up stays page up", "\x1b[5;5~", {keys::kPgUp}},
+      {"plain page down stays", "\x1b[6~", {keys::kPgDn}},
+      {"shift on another key is ignored", "\x1b[3;2~", {keys::kDelete}},
+  });
+}
+
+}  // namespace
+}  // namespace vex::machine

@@ -685,7 +685,10 @@ TEST(Terminal, TooSmallShowsAMessageUntilResized) {
   screen.setCursorVisible(true);  // as while a line is typed
   auto terminal = openOnPty(screen, pty);
   EXPECT_FALSE(terminal->sizeOk());
-  EXPECT_TRUE(contains(pty.output(), "VEX needs a terminal of at least 80x25 (this one is 70x20)"));
+  const std::string first = pty.output();
+  EXPECT_TRUE(contains(first, "VEX needs a terminal of at least 80x25 (this one is 70x20)"));
+  EXPECT_TRUE(contains(first, "Ctrl-C to leave"));
+  EXPECT_TRUE(contains(first, "\x1b[8;25;80t")) << "asks the terminal for the size it needs";
   screen.printText("hidden");
   terminal->poll();
   EXPECT_EQ(pty.output(), "") << "the message stays, nothing else is drawn";
@@ -697,6 +700,31 @@ TEST(Terminal, TooSmallShowsAMessageUntilResized) {
   const std::string redrawn = pty.output();
   EXPECT_TRUE(contains(redrawn, "\x1b[2J"));
   EXPECT_TRUE(contains(redrawn, "hidden"));
+  terminal->restore();
+  EXPECT_TRUE(contains(pty.output(), "\x1b[8;20;70t")) << "gives the old size back";
+}
+
+TEST(Terminal, KeysTypedBehindTheSizeNoticeAreDropped) {
+  Pty pty(80, 24);
+  Screen screen;
+  auto terminal = openOnPty(screen, pty);
+  pty.type("abc");
+  EXPECT_EQ(terminal->poll(), "");
+  pty.resize(80, 25);
+  ::raise(SIGWINCH);
+  pty.type("d");
+  std::string key;
+  for (int i = 0; i < 50 && key.empty(); ++i) key = terminal->poll();
+  EXPECT_EQ(key, "d");
+  EXPECT_EQ(terminal->poll(), "");
+}
+
+TEST(Terminal, AFittingTerminalIsNeverAskedToResize) {
+  Pty pty;
+  Screen screen;
+  auto terminal = openOnPty(screen, pty);
+  terminal->restore();
+  EXPECT_FALSE(contains(pty.output(), "\x1b[8;25;80t"));
 }
 
 TEST(Terminal, ResizeRedrawsEverything) {
@@ -804,6 +832,33 @@ TEST(FrameRenderer, CursorHiddenWhileNoLineIsTyped) {
   EXPECT_EQ(renderer.render(screen), "");  // a hidden cursor's moves send nothing
   screen.setCursorVisible(true);
   EXPECT_EQ(renderer.render(screen), "\x1b[5;5H\x1b[?25h");
+}
+
+}  // namespace
+}  // namespace vex::machine
+
+namespace vex::machine {
+namespace {
+
+TEST(FrameRenderer, CursorShapeSentOnlyWhenItChanges) {
+  Screen screen;
+  screen.setCursorVisible(true);
+  FrameRenderer renderer(true);
+  // The terminal's own shape stands for the line cursor until a block is asked for.
+  EXPECT_EQ(renderer.render(screen).find(" q"), std::string::npos);
+  EXPECT_FALSE(renderer.cursorShapeSent());
+  screen.setCursorShape(CursorShape::kBlock);
+  EXPECT_EQ(renderer.render(screen), "\x1b[2 q");
+  EXPECT_EQ(renderer.render(screen), "");
+  screen.setCursorShape(CursorShape::kUnderline);
+  EXPECT_EQ(renderer.render(screen), "\x1b[4 q");
+  EXPECT_TRUE(renderer.cursorShapeSent());
+  // While hidden the shape waits for the cursor to show again.
+  screen.setCursorVisible(false);
+  screen.setCursorShape(CursorShape::kBlock);
+  EXPECT_EQ(renderer.render(screen), "\x1b[?25l");
+  screen.setCursorVisible(true);
+  EXPECT_EQ(renderer.render(screen), "\x1b[?25h\x1b[2 q");
 }
 
 }  // namespace

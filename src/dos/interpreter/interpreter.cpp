@@ -573,7 +573,7 @@ int Interpreter::runPrompt() {
     if (echo_) session_.out(promptText());
     std::optional<std::string> line;
     try {
-      line = session_.readLine();
+      line = session_.readCommandLine();
     } catch (const CtrlBreak&) {
       continue;
     }
