@@ -209,7 +209,12 @@ void KeyDecoder::expire(Keys& out) {
       }
       break;
     case State::kSs3:
-      if (bare) out.push_back(keys::alt('O'));  // Alt-O, like every Alt with a letter
+      if (bare && altLetters_) {
+        out.push_back(keys::alt('O'));  // Alt-O, like every Alt with a letter
+      } else if (bare) {
+        out.emplace_back(1, keys::kEsc);
+        out.emplace_back("O");
+      }
       break;
     default:
       break;
@@ -234,7 +239,8 @@ void KeyDecoder::step(std::uint8_t b, Keys& out) {
         state_ = b == '[' ? State::kCsi : State::kSs3;
         return;
       }
-      if (std::string alt = keys::alt(static_cast<char>(b)); !alt.empty()) {
+      if (std::string alt = altLetters_ ? keys::alt(static_cast<char>(b)) : std::string();
+          !alt.empty()) {
         out.push_back(std::move(alt));  // Alt with a letter, as terminals send it
         state_ = State::kGround;
         return;

@@ -24,6 +24,9 @@ class KeyDecoder {
   std::optional<std::int64_t> deadlineMs() const;
   // Forgets any half-read sequence.
   void reset();
+  // Whether Esc followed at once by a letter is Alt with that letter (for a full-screen
+  // program with menus) or, as everywhere else, the Esc key and then the letter.
+  void setAltLetters(bool on) { altLetters_ = on; }
 
  private:
   enum class State { kGround, kEscape, kCsi, kCsiBracket, kSs3, kUtf8 };
@@ -42,6 +45,7 @@ class KeyDecoder {
   std::string utf8_;           // a UTF-8 sequence read so far
   std::size_t utf8Length_ = 0;
   std::int64_t lastByteMs_ = 0;
+  bool altLetters_ = false;
 };
 
 }  // namespace vex::machine

@@ -58,6 +58,9 @@ class Keyboard {
   virtual void flush() = 0;
   // Line input begins: headless runs end here when the script is used up.
   virtual void beginLineInput() {}
+  // Esc followed at once by a letter reads as Alt with the letter while on (a terminal's
+  // Alt key); off, as Esc and then the letter. Key scripts name Alt keys themselves.
+  virtual void setAltLetters(bool /*on*/) {}
 };
 
 }  // namespace vex::machine

@@ -69,6 +69,7 @@ class Terminal final : public Keyboard {
   IdleWait waitIdle(std::uint64_t maxIdlePolls, bool wakeOnMinute) override;
   void pause(int milliseconds) override;
   void flush() override;
+  void setAltLetters(bool on) override { decoder_.setAltLetters(on); }
 
   // Brings the terminal up to date with the screen.
   void present();

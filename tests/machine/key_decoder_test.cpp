@@ -179,9 +179,9 @@ TEST(KeyDecoder, BrokenOffSequencesKeepTheByteThatBrokeThem) {
   });
 }
 
-TEST(KeyDecoder, AltLettersAreKeysOtherAltKeysEscThenTheKey) {
+TEST(KeyDecoder, AltKeysAreEscThenTheKey) {
   checkCases({
-      {"alt-x", "\x1bx", {keys::alt('x')}},
+      {"alt-x", "\x1bx", {kEscKey, "x"}},
       {"alt-enter", "\x1b\r", {kEscKey, key(keys::kEnter)}},
       {"esc esc", "\x1b\x1b", {kEscKey, kEscKey}},
       {"esc then an arrow", "\x1b\x1b[A", {kEscKey, keys::kUp}},
@@ -238,11 +238,11 @@ TEST(KeyDecoder, TimingAcrossFeeds) {
   const TimedCase cases[] = {
       {"sequence split within the delay", {{"\x1b", 0, {}}, {"[A", 10, {keys::kUp}}}},
       {"sequence split past the delay", {{"\x1b", 0, {}}, {"[A", 30, {kEscKey, "[", "A"}}}},
-      {"alt key does not wait", {{"\x1bq", 0, {keys::alt('q')}}}},
+      {"alt key does not wait", {{"\x1bq", 0, {kEscKey, "q"}}}},
       {"the delay counts from the last byte",
        {{"\x1b", 0, {}}, {"[", 20, {}}, {"", 30, {}}, {"1", 40, {}}, {"~", 60, {keys::kHome}}}},
       {"esc-[ left alone is alt-[", {{"\x1b[", 0, {}}, {"", 25, {kEscKey, "["}}}},
-      {"esc-O left alone is alt-O", {{"\x1bO", 0, {}}, {"", 25, {keys::alt('O')}}}},
+      {"esc-O left alone is alt-O", {{"\x1bO", 0, {}}, {"", 25, {kEscKey, "O"}}}},
       {"a longer unfinished sequence is dropped",
        {{"\x1b[1;", 0, {}}, {"", 25, {}}, {"A", 26, {"A"}}}},
       {"second esc after the first timed out",
@@ -319,7 +319,7 @@ TEST(KeyDecoder, ScrollbackKeys) {
       {"rxvt's shifted page down", "\x1b[6$", {keys::kShiftPgDn}},
       {"ctrl-page-up stays page up", "\x1b[5;5~", {keys::kPgUp}},
       {"plain page down stays", "\x1b[6~", {keys::kPgDn}},
-      {"shift on another key is ignored", "\x1b[3;2~", {keys::kDelete}},
+      {"shift on a key without a shifted form is ignored", "\x1b[15;2~", {keys::function(5)}},
   });
 }
 

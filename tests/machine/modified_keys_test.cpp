@@ -59,6 +59,7 @@ TEST(ModifiedKeys, ScriptNamesAndTerminalFormsAgree) {
     ASSERT_EQ(script.events.size(), 1u) << c.scriptName;
     EXPECT_EQ(std::get<ScriptKey>(script.events[0]).key, c.key) << c.scriptName;
     KeyDecoder decoder;
+    decoder.setAltLetters(true);  // as the editor runs
     EXPECT_EQ(decoder.feed(c.terminal, 0), std::vector<std::string>{c.key}) << c.scriptName;
   }
 }
@@ -95,12 +96,25 @@ TEST(ModifiedKeys, ModifiersThatTheEditorDoesNotUseKeepThePlainKey) {
 
 TEST(ModifiedKeys, AltOIsToldFromTheStartOfAnSs3SequenceByTheDelay) {
   KeyDecoder decoder;
+  decoder.setAltLetters(true);
   EXPECT_TRUE(decoder.feed("\x1bO", 0).empty());
   EXPECT_EQ(decoder.tick(KeyDecoder::kEscDelayMs), std::vector<std::string>{keys::alt('O')});
 }
 
+TEST(ModifiedKeys, AltLettersOnlyWhileAProgramAsksForThem) {
+  // At a prompt, Esc typed quickly before a letter must still clear the line first.
+  KeyDecoder decoder;
+  EXPECT_EQ(decoder.feed("\x1b" "f", 0), (std::vector<std::string>{"\x1b", "f"}));
+  decoder.setAltLetters(true);
+  EXPECT_EQ(decoder.feed("\x1b" "f", 1), std::vector<std::string>{keys::alt('F')});
+  decoder.setAltLetters(false);
+  EXPECT_TRUE(decoder.feed("\x1bO", 2).empty());
+  EXPECT_EQ(decoder.tick(2 + KeyDecoder::kEscDelayMs), (std::vector<std::string>{"\x1b", "O"}));
+}
+
 TEST(ModifiedKeys, AltWithOtherThanALetterIsStillEscThenTheKey) {
   KeyDecoder decoder;
+  decoder.setAltLetters(true);
   EXPECT_EQ(decoder.feed("\x1b"
                          "1",
                          0),

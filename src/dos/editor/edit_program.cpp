@@ -489,6 +489,13 @@ class EditProgram {
 
 int runEditor(DosSession& session, std::string_view fileName) {
   const machine::Screen saved = session.screen;
+  struct AltLetters {
+    machine::Keyboard& keyboard;
+    explicit AltLetters(machine::Keyboard& k) : keyboard(k) { keyboard.setAltLetters(true); }
+    ~AltLetters() { keyboard.setAltLetters(false); }
+    AltLetters(const AltLetters&) = delete;
+    AltLetters& operator=(const AltLetters&) = delete;
+  } altLetters(session.keyboard);
   EditProgram program(session);
   program.run(fileName);
   session.screen = saved;
