@@ -1,0 +1,279 @@
+#include "dos/x86/machine.h"
+
+#include <cstdio>
+
+#include "dos/x86/dos_files.h"
+#include "dos/x86/loader.h"
+#include "dos/x86/services.h"
+#include "machine/keyboard.h"
+
+namespace vex::dos::x86 {
+
+namespace {
+
+constexpr std::uint16_t kArenaStart = 0x0100;
+constexpr std::uint16_t kArenaEnd = 0xA000;
+constexpr std::uint32_t kBda = 0x400;
+constexpr std::uint32_t kVideoCells = machine::kRows * machine::kCols;
+
+}  // namespace
+
+Machine::Machine(DosSession& s)
+    : session(s),
+      cpu(memory),
+      arena(memory, kArenaStart, kArenaEnd),
+      files(std::make_unique<DosFiles>(s)),
+      shownVideo_(kVideoCells) {
+  setUpLowMemory();
+  screenToVideo();
+}
+
+Machine::~Machine() = default;
+
+void Machine::setUpLowMemory() {
+  // Every vector points to its stub: INT FEh, the vector, RETF 2 (flags set by the service
+  // go back to the caller).
+  for (int v = 0; v < 256; ++v) {
+    const auto vector = static_cast<std::uint8_t>(v);
+    memory.setWord(static_cast<std::uint32_t>(v) * 4, stubOffset(vector));
+    memory.setWord(static_cast<std::uint32_t>(v) * 4 + 2, kBiosSegment);
+    const std::uint32_t stub = linear(kBiosSegment, stubOffset(vector));
+    memory.setByte(stub, 0xCD);
+    memory.setByte(stub + 1, kHostCallVector);
+    memory.setByte(stub + 2, vector);
+    memory.setByte(stub + 3, 0xCA);
+    memory.setWord(stub + 4, 2);
+  }
+  // The BIOS data area fields that programs read.
+  memory.setWord(kBda + 0x10, 0x0021);  // equipment: colour 80x25, a floppy... no: FPU-less
+  memory.setWord(kBda + 0x13, kConventionalEnd / 1024);
+  memory.setWord(kBda + 0x1A, 0x1E);  // keyboard buffer head and tail: empty
+  memory.setWord(kBda + 0x1C, 0x1E);
+  memory.setByte(kBda + 0x49, 3);  // video mode
+  memory.setWord(kBda + 0x4A, machine::kCols);
+  memory.setWord(kBda + 0x4C, 4096);
+  memory.setWord(kBda + 0x60, 0x0607);  // cursor shape
+  memory.setWord(kBda + 0x63, 0x3D4);
+  memory.setByte(kBda + 0x84, machine::kRows - 1);
+  memory.setWord(kBda + 0x85, 16);
+  memory.setByte(linear(0xF000, 0xFFFE), 0xFC);  // model: AT
+}
+
+void Machine::screenToVideo() {
+  for (int row = 1; row <= machine::kRows; ++row) {
+    for (int col = 1; col <= machine::kCols; ++col) {
+      const machine::Cell cell = session.screen.at(row, col);
+      const auto index = static_cast<std::uint32_t>((row - 1) * machine::kCols + (col - 1));
+      memory.setByte(kVideoBase + index * 2, cell.ch);
+      memory.setByte(kVideoBase + index * 2 + 1, cell.attr);
+      shownVideo_[index] = cell;
+    }
+  }
+  memory.setByte(kBda + 0x50, static_cast<std::uint8_t>(session.screen.cursorColumn() - 1));
+  memory.setByte(kBda + 0x51, static_cast<std::uint8_t>(session.screen.cursorRow() - 1));
+}
+
+void Machine::videoToScreen() {
+  for (std::uint32_t index = 0; index < kVideoCells; ++index) {
+    const machine::Cell cell{memory.byte(kVideoBase + index * 2),
+                             memory.byte(kVideoBase + index * 2 + 1)};
+    if (cell == shownVideo_[index]) continue;
+    shownVideo_[index] = cell;
+    session.screen.put(static_cast<int>(index / machine::kCols) + 1,
+                       static_cast<int>(index % machine::kCols) + 1, cell);
+  }
+  const int col = memory.byte(kBda + 0x50) + 1;
+  const int row = memory.byte(kBda + 0x51) + 1;
+  if (row >= 1 && row <= machine::kRows && col >= 1 && col <= machine::kCols &&
+      (row != session.screen.cursorRow() || col != session.screen.cursorColumn())) {
+    session.screen.locate(row, col);
+  }
+}
+
+void Machine::consoleOut(std::string_view bytes) {
+  videoToScreen();
+  session.out(bytes);
+  screenToVideo();
+}
+
+void Machine::lookAtKeyboard() {
+  std::string key = session.keyboard.poll();
+  if (key.empty()) return;
+  if (key.size() == 1 && key[0] == machine::keys::kCtrlC) throw CtrlBreak();
+  typedAhead_.push_back(std::move(key));
+}
+
+std::optional<std::string> Machine::peekKey() {
+  if (typedAhead_.empty()) lookAtKeyboard();
+  if (typedAhead_.empty()) return std::nullopt;
+  return typedAhead_.front();
+}
+
+void Machine::idleForKey() {
+  if (!typedAhead_.empty()) return;
+  videoToScreen();
+  machine::IdleWait waited = session.keyboard.waitIdle(machine::kPollsPerSecond / 100, false);
+  if (waited.key.empty()) return;
+  if (waited.key.size() == 1 && waited.key[0] == machine::keys::kCtrlC) throw CtrlBreak();
+  typedAhead_.push_back(std::move(waited.key));
+}
+
+std::string Machine::takeKey() {
+  if (!typedAhead_.empty()) {
+    std::string key = std::move(typedAhead_.front());
+    typedAhead_.pop_front();
+    return key;
+  }
+  videoToScreen();
+  std::string key = session.keyboard.wait();
+  if (key.size() == 1 && key[0] == machine::keys::kCtrlC) throw CtrlBreak();
+  return key;
+}
+
+void Machine::endProcess(std::uint8_t code, EndKind kind) {
+  Process& p = process();
+  p.ended = true;
+  p.exitCode = code;
+  p.endKind = kind;
+}
+
+void Machine::abortProcess(std::string_view message) {
+  consoleOut("\r\n");
+  consoleOut(message);
+  consoleOut("\r\n");
+  endProcess(255);
+}
+
+void Machine::unsupported(std::uint8_t vector, std::uint8_t ah) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Function not supported: INT %02Xh AH=%02Xh", vector, ah);
+  abortProcess(text);
+}
+
+void Machine::dispatch(std::uint8_t vector, Registers& r) {
+  const Service service = interruptServices()[vector];
+  if (service == nullptr) {
+    unsupported(vector, r.ah());
+    return;
+  }
+  try {
+    service(*this, r);
+  } catch (const InvalidHandle&) {
+    r.fail(dos_error::kInvalidHandle);
+  } catch (const DosError& e) {
+    r.fail(dosErrorCode(e.code()));
+  }
+}
+
+void Machine::runUntilEnded() {
+  const std::size_t depth = processes_.size();
+  while (!processes_[depth - 1].ended) {
+    switch (cpu.run(kSliceInstructions)) {
+      case StopReason::kHostCall: {
+        Registers r = cpu.registers();
+        const std::uint8_t vector = memory.byte(linear(r.cs, r.ip));
+        r.ip = static_cast<std::uint16_t>(r.ip + 1);
+        dispatch(vector, r);
+        if (!processes_[depth - 1].ended) cpu.setRegisters(r);
+        break;
+      }
+      case StopReason::kSliceEnded:
+        videoToScreen();
+        lookAtKeyboard();
+        break;
+      case StopReason::kHalted: {
+        const Registers r = cpu.registers();
+        if (!r.flagSet(flag::kInterrupt)) {
+          abortProcess("Program halted the computer");
+          break;
+        }
+        // HLT with interrupts on waits for the next interrupt: a key or a clock tick.
+        videoToScreen();
+        const machine::IdleWait waited = session.keyboard.waitIdle(machine::kPollsPerSecond / 18, false);
+        if (!waited.key.empty()) {
+          if (waited.key.size() == 1 && waited.key[0] == machine::keys::kCtrlC) throw CtrlBreak();
+          typedAhead_.push_back(waited.key);
+        }
+        break;
+      }
+      case StopReason::kNoCode: {
+        const Registers r = cpu.registers();
+        char text[80];
+        std::snprintf(text, sizeof text, "Program jumped to %04X:%04X, where there is no code", r.cs,
+                      r.ip);
+        abortProcess(text);
+        break;
+      }
+    }
+  }
+}
+
+void Machine::finishProcess() {
+  const Process ended = processes_.back();
+  processes_.pop_back();
+  files->closeOwnedBy(ended.psp);
+  arena.freeOwnedBy(ended.psp);
+  lastExitCode_ = ended.exitCode;
+  lastEndKind_ = ended.endKind;
+}
+
+void Machine::start(const LoadedProgram& loaded) {
+  Process p;
+  p.psp = loaded.psp;
+  p.dta = linear(loaded.psp, 0x80);
+  processes_.push_back(p);
+  cpu.setRegisters(loaded.registers);
+}
+
+void Machine::runStarted() {
+  try {
+    runUntilEnded();
+  } catch (const CtrlBreak&) {
+    consoleOut("^C\r\n");
+    finishProcess();
+    throw;
+  } catch (...) {
+    videoToScreen();
+    finishProcess();
+    throw;
+  }
+  finishProcess();
+  videoToScreen();
+}
+
+int Machine::runTopLevel(std::string_view dosPath, std::string_view tail) {
+  try {
+    const std::string image = files->readProgram(dosPath);
+    start(loadProgram(memory, arena, image, isMzExecutable(image), dosPath, tail,
+                      session.environment, 0, 0));
+  } catch (const LoadError& e) {
+    session.err(std::string(e.what()) + "\r\n");
+    return 1;
+  }
+  runStarted();
+  return lastExitCode_;
+}
+
+void Machine::runChild(std::string_view dosPath, std::string_view tail,
+                       std::uint16_t environment) {
+  if (processes_.size() >= static_cast<std::size_t>(DosSession::kMaxProgramDepth)) {
+    throw LoadError(dos_error::kInsufficientMemory, "Insufficient memory");
+  }
+  const Registers caller = cpu.registers();
+  const std::string image = files->readProgram(dosPath);
+  start(loadProgram(memory, arena, image, isMzExecutable(image), dosPath, tail,
+                    session.environment, environment, processes_.back().psp));
+  try {
+    runStarted();
+  } catch (const CtrlBreak&) {
+    // Ctrl-C ends the child only; the caller learns it from AH=4Dh.
+    lastExitCode_ = 0;
+    lastEndKind_ = EndKind::kCtrlC;
+  } catch (...) {
+    cpu.setRegisters(caller);
+    throw;
+  }
+  cpu.setRegisters(caller);
+}
+
+}  // namespace vex::dos::x86

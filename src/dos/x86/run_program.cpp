@@ -1,0 +1,18 @@
+#include "dos/x86/run_program.h"
+
+#include "dos/x86/loader.h"
+#include "dos/x86/machine.h"
+
+namespace vex::dos::x86 {
+
+bool isDosProgram(std::string_view dosPath, std::string_view head) {
+  if (isMzExecutable(head)) return true;
+  return dosPath.size() >= 4 && (dosPath.ends_with(".COM") || dosPath.ends_with(".com"));
+}
+
+int runProgram(DosSession& session, std::string_view dosPath, std::string_view tail) {
+  Machine machine(session);
+  return machine.runTopLevel(dosPath, tail);
+}
+
+}  // namespace vex::dos::x86
