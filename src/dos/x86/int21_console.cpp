@@ -76,17 +76,44 @@ void writeString(Machine& m, Registers& r) {  // 09h
   r.setAl('$');
 }
 
+}  // namespace
+
+std::string consoleLine(Machine& m, std::size_t room) {
+  std::string line;
+  while (true) {
+    const std::string key = m.takeKey();
+    if (machine::keys::isExtended(key) || key.empty()) continue;
+    const char c = key[0];
+    if (c == machine::keys::kEnter) {
+      m.consoleOut("\r");
+      return line;
+    }
+    if (c == machine::keys::kBackspace) {
+      if (!line.empty()) {
+        line.pop_back();
+        m.consoleOut("\b \b");
+      }
+    } else if (c == machine::keys::kEsc) {
+      line.clear();
+      m.consoleOut("\\\r\n");
+    } else if (line.size() + 1 < room) {
+      line.push_back(c);
+      m.consoleOut(std::string(1, c));
+    } else {
+      m.consoleOut("\a");
+    }
+  }
+}
+
+namespace {
+
 void bufferedInput(Machine& m, Registers& r) {  // 0Ah
   const std::uint32_t buffer = at(r.ds, r.dx);
   const std::uint8_t room = m.memory.byte(buffer);
   if (room == 0) return;
   std::string line;
   if (m.session.inputIsConsole()) {
-    m.videoToScreen();
-    const std::optional<std::string> typed = m.session.readLine();
-    m.screenToVideo();
-    line = typed.value_or("");
-    m.consoleOut("\r");
+    line = consoleLine(m, room);
   } else {
     while (true) {
       const std::uint8_t b = inputByte(m);

@@ -45,13 +45,8 @@ void read(Machine& m, Registers& r) {  // 3Fh
       if (m.files->kind(r.bx) == HandleKind::kConsole || m.session.inputIsConsole()) {
         // The console gives a line, with its CR LF, at most the count asked.
         if (m.pendingInput.empty()) {
-          m.videoToScreen();
-          const std::optional<std::string> line = m.session.readLine();
-          m.screenToVideo();
-          if (line) {
-            m.consoleOut("\r\n");
-            m.pendingInput = *line + "\r\n";
-          }
+          m.pendingInput = consoleLine(m, 128) + "\r\n";
+          m.consoleOut("\n");
         }
       } else if (m.pendingInput.empty()) {
         const std::optional<std::string> line = m.session.readLine();

@@ -1,5 +1,6 @@
 #include "dos/x86/machine.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "dos/x86/dos_files.h"
@@ -165,22 +166,41 @@ void Machine::dispatch(std::uint8_t vector, Registers& r) {
   }
 }
 
+void Machine::updateTicks() {
+  // Ticks since midnight at 1193180/65536 a second, where the BIOS keeps them.
+  const auto ticks =
+      static_cast<std::uint32_t>(session.clock.secondsSinceMidnight() * 1193180.0 / 65536.0);
+  memory.setWord(kBda + 0x6C, static_cast<std::uint16_t>(ticks));
+  memory.setWord(kBda + 0x6E, static_cast<std::uint16_t>(ticks >> 16));
+}
+
 void Machine::runUntilEnded() {
   const std::size_t depth = processes_.size();
   while (!processes_[depth - 1].ended) {
     switch (cpu.run(kSliceInstructions)) {
       case StopReason::kHostCall: {
+        updateTicks();
         Registers r = cpu.registers();
         const std::uint8_t vector = memory.byte(linear(r.cs, r.ip));
         r.ip = static_cast<std::uint16_t>(r.ip + 1);
+        // The stub returns with RETF 2, keeping the service's flags; the interrupt flag goes
+        // back to the caller's, which the INT pushed.
+        const std::uint16_t callerFlags = memory.word(linear(r.ss, static_cast<std::uint16_t>(r.sp + 4)));
+        r.setFlag(flag::kInterrupt, (callerFlags & flag::kInterrupt) != 0);
         dispatch(vector, r);
         if (!processes_[depth - 1].ended) cpu.setRegisters(r);
         break;
       }
-      case StopReason::kSliceEnded:
+      case StopReason::kSliceEnded: {
+        // Ctrl-C and typed-ahead keys are looked for a few times a second.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastLook_ < std::chrono::milliseconds(50)) break;
+        lastLook_ = now;
+        updateTicks();
         videoToScreen();
         lookAtKeyboard();
         break;
+      }
       case StopReason::kHalted: {
         const Registers r = cpu.registers();
         if (!r.flagSet(flag::kInterrupt)) {

@@ -3,6 +3,7 @@
 // and the stack of running processes. The run loop hands every host call to the services.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -75,7 +76,7 @@ class Machine {
   MemoryArena arena;
   std::unique_ptr<DosFiles> files;
   // Per-interrupt instruction budget between looks at the keyboard.
-  static constexpr std::uint64_t kSliceInstructions = 2'000'000;
+  static constexpr std::uint64_t kSliceInstructions = 200'000;
   // Console input lines from a redirected standard input, read a byte at a time.
   std::string pendingInput;
   // Find first/next: the matches of each search, by the number kept in the DTA.
@@ -87,6 +88,7 @@ class Machine {
   void runUntilEnded();
   void dispatch(std::uint8_t vector, Registers& r);
   void lookAtKeyboard();
+  void updateTicks();
   void start(const LoadedProgram& loaded);
   void runStarted();
   void finishProcess();
@@ -96,6 +98,7 @@ class Machine {
   std::uint8_t lastExitCode_ = 0;
   EndKind lastEndKind_ = EndKind::kNormal;
   std::vector<machine::Cell> shownVideo_;
+  std::chrono::steady_clock::time_point lastLook_{};
 };
 
 // The message of a program that cannot be loaded ("Program too big to fit in memory").

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "dos/x86/machine.h"
 #include "dos/x86/registers.h"
@@ -23,6 +24,10 @@ void addFindServices(ServiceTable& table);
 void addDirectoryServices(ServiceTable& table);
 void addProcessServices(ServiceTable& table);
 void addSystemServices(ServiceTable& table);
+
+// A line typed at the console with DOS's editing (Backspace, Esc, Enter), at most room - 1
+// characters, echoed; Ctrl-C throws CtrlBreak.
+std::string consoleLine(Machine& m, std::size_t room);
 
 // Whole interrupts, by vector (INT 21h among them); nullptr where nothing answers.
 const ServiceTable& interruptServices();

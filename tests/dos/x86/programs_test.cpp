@@ -1,4 +1,4 @@
-// Real programs on the CPU: loading .COM and .EXE files and their output and exit codes.
+// Real programs on the CPU: the test programs' output, files and exit codes.
 #include "dos/x86/x86_fixture.h"
 
 namespace vex::dos::testing {
@@ -16,6 +16,115 @@ TEST_F(ProgramsTest, ExeProgramIsRelocated) {
   install("HELLOEXE.EXE");
   EXPECT_EQ(run("HELLOEXE"), 42);
   EXPECT_EQ(screenText(), "Hello from an EXE!\nFar call through a relocation");
+}
+
+TEST_F(ProgramsTest, ProgramOnPathAndRedirectedOutput) {
+  install("HELLO.COM", "BIN/HELLO.COM");
+  session.environment.set("PATH", "C:\\BIN");
+  EXPECT_EQ(run("HELLO x > OUT.TXT"), 7);
+  // The tail keeps the blank before the redirection, as DOS gives it.
+  EXPECT_EQ(read("OUT.TXT"), "Hello from a real program!\r\nTail:[ x ");
+  EXPECT_EQ(screenText(), "");
+}
+
+TEST_F(ProgramsTest, KeysFromBiosAndLineInput) {
+  install("KEYS.COM");
+  keyboard.type("a");
+  keyboard.type("helo");
+  keyboard.press(std::string(1, machine::keys::kBackspace));
+  keyboard.type("p\r");
+  EXPECT_EQ(run("KEYS"), 0x1E);  // the scan code of A
+  EXPECT_EQ(screenText(), "a\nhelp\nLine:help");
+}
+
+TEST_F(ProgramsTest, CtrlCWhileWaitingForAKeyEndsTheProgram) {
+  install("KEYS.COM");
+  keyboard.press(std::string(1, machine::keys::kCtrlC));
+  session.errorlevel = 3;
+  run("KEYS");
+  EXPECT_EQ(screenText(), "^C");
+  EXPECT_EQ(session.errorlevel, 3);
+}
+
+TEST_F(ProgramsTest, DirectVideoWritesAndBiosVideoShowOnTheScreen) {
+  install("VIDEO.COM");
+  EXPECT_EQ(run("VIDEO"), 11);
+  EXPECT_EQ(screen.at(1, 1), (machine::Cell{'D', 0x1F}));
+  EXPECT_EQ(screen.at(1, 6), (machine::Cell{'T', 0x1F}));
+  EXPECT_EQ(screen.at(6, 11), (machine::Cell{'T', 0x4E}));
+  EXPECT_EQ(screen.at(6, 12), (machine::Cell{'X', 0x4E}));
+  EXPECT_EQ(screen.at(6, 14), (machine::Cell{' ', 0x07}));
+  EXPECT_EQ(screen.cursorRow(), 6);
+  EXPECT_EQ(screen.cursorColumn(), 12);
+}
+
+TEST_F(ProgramsTest, FileCopyThroughHandles) {
+  install("COPY.COM", "MYCOPY.COM");
+  const std::string text = "forty-one bytes, copied 16 at a time.\r\n!!";
+  write("SRC.TXT", text);
+  EXPECT_EQ(run("MYCOPY"), static_cast<int>(text.size()));
+  EXPECT_EQ(read("DST.TXT"), text);
+  EXPECT_EQ(screenText(), "copied");
+}
+
+TEST_F(ProgramsTest, TheRestrictionLevelHoldsForPrograms) {
+  install("COPY.COM", "MYCOPY.COM");
+  write("SRC.TXT", "data");
+  files.setRestriction(Restriction(3));
+  EXPECT_EQ(run("MYCOPY"), 1);
+  EXPECT_FALSE(exists("DST.TXT"));
+  EXPECT_EQ(screenText(), "failed");
+}
+
+TEST_F(ProgramsTest, FindFirstAndNext) {
+  install("FIND.COM");
+  write("ONE.TXT", "1");
+  write("two.txt", "2");
+  write("THREE.DOC", "3");
+  write("SUB/FOUR.TXT", "4");
+  EXPECT_EQ(run("FIND *.TXT"), 2);
+  std::string shown = screenText();
+  EXPECT_TRUE(shown == "ONE.TXT\nTWO.TXT" || shown == "TWO.TXT\nONE.TXT") << shown;
+  screen.clear();
+  EXPECT_EQ(run("FIND SUB\\*.*"), 1);
+  EXPECT_EQ(screenText(), "FOUR.TXT");
+  screen.clear();
+  EXPECT_EQ(run("FIND *.XYZ"), 0);
+  EXPECT_EQ(run("FIND NOWHERE\\*.*"), 0);
+}
+
+TEST_F(ProgramsTest, ExecRunsAChildAndReadsItsExitCode) {
+  install("EXEC.COM");
+  install("CHILD.COM");
+  EXPECT_EQ(run("EXEC"), 6);
+  EXPECT_EQ(screenText(), "child: running\nparent: child ended with 5");
+}
+
+TEST_F(ProgramsTest, ExecOfAMissingChildFails) {
+  install("EXEC.COM");
+  EXPECT_EQ(run("EXEC"), 0xFE);
+  EXPECT_EQ(screenText(), "exec failed");
+}
+
+TEST_F(ProgramsTest, MemoryArenaAnswersAsDos) {
+  install("MEMORY.COM");
+  EXPECT_EQ(run("MEMORY"), 0);
+}
+
+TEST_F(ProgramsTest, ProgramHooksAndChainsAVector) {
+  install("HOOK.COM");
+  // Two characters and the call that puts the vector back.
+  EXPECT_EQ(run("HOOK"), 3);
+  EXPECT_EQ(screenText(), "hi");
+  // The vector went back to DOS: the next program is not caught by the old handler.
+  install("HELLO.COM");
+  EXPECT_EQ(run("HELLO"), 7);
+}
+
+TEST_F(ProgramsTest, ClockVersionAndBiosTicks) {
+  install("TICKS.COM");
+  EXPECT_EQ(run("TICKS"), 0);
+  EXPECT_EQ(screenText(), "2003 12 24 18 5 3 0");
 }
 
 }  // namespace
