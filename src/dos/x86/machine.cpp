@@ -192,11 +192,12 @@ void Machine::runUntilEnded() {
         break;
       }
       case StopReason::kSliceEnded: {
-        // Ctrl-C and typed-ahead keys are looked for a few times a second.
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastLook_ < std::chrono::milliseconds(50)) break;
-        lastLook_ = now;
         updateTicks();
+        // A program that computes for long is looked at a few times a second, for Ctrl-C;
+        // short ones never are, so keys typed for what follows stay with the keyboard.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - started_ < kQuietStart || now - lastLook_ < kLookEvery) break;
+        lastLook_ = now;
         videoToScreen();
         lookAtKeyboard();
         break;
@@ -238,6 +239,7 @@ void Machine::finishProcess() {
 }
 
 void Machine::start(const LoadedProgram& loaded) {
+  started_ = std::chrono::steady_clock::now();
   Process p;
   p.psp = loaded.psp;
   p.dta = linear(loaded.psp, 0x80);

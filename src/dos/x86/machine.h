@@ -99,6 +99,9 @@ class Machine {
   EndKind lastEndKind_ = EndKind::kNormal;
   std::vector<machine::Cell> shownVideo_;
   std::chrono::steady_clock::time_point lastLook_{};
+  std::chrono::steady_clock::time_point started_{};
+  static constexpr std::chrono::milliseconds kQuietStart{250};
+  static constexpr std::chrono::milliseconds kLookEvery{50};
 };
 
 // The message of a program that cannot be loaded ("Program too big to fit in memory").
