@@ -29,3 +29,8 @@ if(VEX_TESTS AND TARGET test_dos)
   add_dependencies(test_dos x86_test_programs)
   target_compile_definitions(test_dos PRIVATE VEX_X86_PROGRAMS="${VEX_X86_PROGRAMS}")
 endif()
+
+if(VEX_TESTS AND TARGET test_e2e AND TARGET x86_test_programs)
+  add_dependencies(test_e2e x86_test_programs)
+  target_compile_definitions(test_e2e PRIVATE VEX_X86_PROGRAMS="${VEX_X86_PROGRAMS}")
+endif()
