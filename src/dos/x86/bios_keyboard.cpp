@@ -22,21 +22,29 @@ std::uint8_t scanOf(char c) {
     if (at != std::string_view::npos) return static_cast<std::uint8_t>(kFirst[i] + at);
   }
   switch (c) {
-    case ' ': return 0x39;
-    case '\r': return 0x1C;
-    case 27: return 0x01;
-    case 8: return 0x0E;
-    case 9: return 0x0F;
+    case ' ':
+      return 0x39;
+    case '\r':
+      return 0x1C;
+    case 27:
+      return 0x01;
+    case 8:
+      return 0x0E;
+    case 9:
+      return 0x0F;
     case '\\':
-    case '|': return 0x2B;
-    default: break;
+    case '|':
+      return 0x2B;
+    default:
+      break;
   }
   if (c >= 1 && c <= 26) return scanOf(static_cast<char>('a' + c - 1));  // Ctrl-letter
   return 0;
 }
 
 std::uint16_t keyWord(const std::string& key) {
-  if (machine::keys::isExtended(key)) return static_cast<std::uint16_t>(static_cast<std::uint8_t>(key[1]) << 8);
+  if (machine::keys::isExtended(key))
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(key[1]) << 8);
   const char c = key.empty() ? '\0' : key[0];
   return static_cast<std::uint16_t>((scanOf(c) << 8) | static_cast<std::uint8_t>(c));
 }
@@ -46,7 +54,9 @@ std::uint16_t keyWord(const std::string& key) {
 void keyboardService(Machine& m, Registers& r) {
   switch (r.ah()) {
     case 0x00:
-    case 0x10: r.ax = keyWord(m.takeKey()); break;
+    case 0x10:
+      r.ax = keyWord(m.takeKey());
+      break;
     case 0x01:
     case 0x11: {
       std::optional<std::string> key = m.peekKey();
@@ -59,8 +69,11 @@ void keyboardService(Machine& m, Registers& r) {
       break;
     }
     case 0x02:
-    case 0x12: r.ax = 0; break;  // no shift keys held
-    case 0x03: break;            // typematic rate
+    case 0x12:
+      r.ax = 0;
+      break;  // no shift keys held
+    case 0x03:
+      break;  // typematic rate
     case 0x05: {
       std::string key(1, static_cast<char>(r.cl()));
       if (r.cl() == 0) key = machine::keys::extended(static_cast<char>(r.ch()));
@@ -68,7 +81,8 @@ void keyboardService(Machine& m, Registers& r) {
       r.setAl(0);
       break;
     }
-    default: m.unsupported(0x16, r.ah());
+    default:
+      m.unsupported(0x16, r.ah());
   }
 }
 

@@ -46,8 +46,10 @@ void clock(Machine& m, Registers& r) {
       break;
     case 0x01:
     case 0x03:
-    case 0x05: break;  // the session clock is not set by programs
-    default: m.unsupported(0x1A, r.ah());
+    case 0x05:
+      break;  // the session clock is not set by programs
+    default:
+      m.unsupported(0x1A, r.ah());
   }
 }
 

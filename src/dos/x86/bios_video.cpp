@@ -37,8 +37,8 @@ void scroll(Machine& m, int top, int left, int bottom, int right, int lines, std
     const int from = up ? row + n : row - n;
     for (int col = left; col <= right; ++col) {
       const bool inside = up ? from <= bottom : from >= top;
-      const std::uint16_t cell = inside ? m.memory.word(cellAt(from, col))
-                                        : static_cast<std::uint16_t>(' ' | (attr << 8));
+      const std::uint16_t cell =
+          inside ? m.memory.word(cellAt(from, col)) : static_cast<std::uint16_t>(' ' | (attr << 8));
       m.memory.setWord(cellAt(row, col), cell);
     }
   }
@@ -47,10 +47,17 @@ void scroll(Machine& m, int top, int left, int bottom, int right, int lines, std
 void teletype(Machine& m, std::uint8_t ch) {
   int row = cursorRow(m), col = cursorCol(m);
   switch (ch) {
-    case '\r': col = 0; break;
-    case '\n': ++row; break;
-    case 8: col = std::max(0, col - 1); break;
-    case 7: break;
+    case '\r':
+      col = 0;
+      break;
+    case '\n':
+      ++row;
+      break;
+    case 8:
+      col = std::max(0, col - 1);
+      break;
+    case 7:
+      break;
     default:
       m.memory.setByte(cellAt(row, col), ch);
       if (++col == kCols) {
@@ -81,8 +88,12 @@ void setMode(Machine& m, Registers& r) {
 
 void videoService(Machine& m, Registers& r) {
   switch (r.ah()) {
-    case 0x00: setMode(m, r); break;
-    case 0x01: m.memory.setWord(kBda + 0x60, r.cx); break;
+    case 0x00:
+      setMode(m, r);
+      break;
+    case 0x01:
+      m.memory.setWord(kBda + 0x60, r.cx);
+      break;
     case 0x02:
       if (r.bh() == 0) setCursor(m, std::min<int>(r.dh(), 0xFF), std::min<int>(r.dl(), 0xFF));
       break;
@@ -90,13 +101,16 @@ void videoService(Machine& m, Registers& r) {
       r.dx = static_cast<std::uint16_t>((cursorRow(m) << 8) | cursorCol(m));
       r.cx = m.memory.word(kBda + 0x60);
       break;
-    case 0x05: break;  // one page only
+    case 0x05:
+      break;  // one page only
     case 0x06:
     case 0x07:
-      scroll(m, r.ch(), r.cl(), r.dh(), r.dl(), r.ah() == 0x06 ? r.al() : -static_cast<int>(r.al() == 0 ? kRows : r.al()),
-             r.bh());
+      scroll(m, r.ch(), r.cl(), r.dh(), r.dl(),
+             r.ah() == 0x06 ? r.al() : -static_cast<int>(r.al() == 0 ? kRows : r.al()), r.bh());
       break;
-    case 0x08: r.ax = m.memory.word(cellAt(cursorRow(m), cursorCol(m))); break;
+    case 0x08:
+      r.ax = m.memory.word(cellAt(cursorRow(m), cursorCol(m)));
+      break;
     case 0x09:
     case 0x0A: {
       std::uint32_t cell = cellAt(cursorRow(m), cursorCol(m));
@@ -106,7 +120,9 @@ void videoService(Machine& m, Registers& r) {
       }
       break;
     }
-    case 0x0E: teletype(m, r.al()); break;
+    case 0x0E:
+      teletype(m, r.al());
+      break;
     case 0x0F:
       r.ax = static_cast<std::uint16_t>((kCols << 8) | m.memory.byte(kBda + 0x49));
       r.setBh(0);
@@ -147,7 +163,8 @@ void videoService(Machine& m, Registers& r) {
         r.bx = 0x0008;
       }
       break;
-    default: m.unsupported(0x10, r.ah());
+    default:
+      m.unsupported(0x10, r.ah());
   }
 }
 

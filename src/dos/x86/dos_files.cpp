@@ -33,19 +33,30 @@ std::time_t hostTime(const std::filesystem::path& path) {
 
 std::uint16_t dosErrorCode(DosErrc code) {
   switch (code) {
-    case DosErrc::kFileNotFound: return dos_error::kFileNotFound;
-    case DosErrc::kPathNotFound: return dos_error::kPathNotFound;
-    case DosErrc::kFileExists: return dos_error::kFileExists;
-    case DosErrc::kCurrentDirectory: return dos_error::kCurrentDirectory;
-    case DosErrc::kInvalidDrive: return dos_error::kInvalidDrive;
-    case DosErrc::kBadFileName: return dos_error::kPathNotFound;
-    case DosErrc::kTooManyFiles: return dos_error::kTooManyOpenFiles;
-    case DosErrc::kNotReady: return 21;
-    case DosErrc::kDiskFull: return 39;
-    case DosErrc::kRestricted: return dos_error::kWriteProtected;
+    case DosErrc::kFileNotFound:
+      return dos_error::kFileNotFound;
+    case DosErrc::kPathNotFound:
+      return dos_error::kPathNotFound;
+    case DosErrc::kFileExists:
+      return dos_error::kFileExists;
+    case DosErrc::kCurrentDirectory:
+      return dos_error::kCurrentDirectory;
+    case DosErrc::kInvalidDrive:
+      return dos_error::kInvalidDrive;
+    case DosErrc::kBadFileName:
+      return dos_error::kPathNotFound;
+    case DosErrc::kTooManyFiles:
+      return dos_error::kTooManyOpenFiles;
+    case DosErrc::kNotReady:
+      return 21;
+    case DosErrc::kDiskFull:
+      return 39;
+    case DosErrc::kRestricted:
+      return dos_error::kWriteProtected;
     case DosErrc::kAccessDenied:
     case DosErrc::kDirectoryNotEmpty:
-    case DosErrc::kOutsideDrive: return dos_error::kAccessDenied;
+    case DosErrc::kOutsideDrive:
+      return dos_error::kAccessDenied;
   }
   return dos_error::kAccessDenied;
 }
@@ -56,8 +67,8 @@ std::pair<std::uint16_t, std::uint16_t> dosDateTime(std::time_t when) {
   const int year = std::clamp(local.tm_year + 1900, 1980, 2107);
   const auto date =
       static_cast<std::uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-  const auto time = static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) |
-                                               (local.tm_sec / 2));
+  const auto time =
+      static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
   return {date, time};
 }
 
@@ -110,10 +121,14 @@ int DosFiles::place(std::shared_ptr<Open> open) {
 namespace {
 HandleKind deviceKind(Device device) {
   switch (device) {
-    case Device::kNul: return HandleKind::kNul;
-    case Device::kCon: return HandleKind::kConsole;
-    case Device::kPrn: return HandleKind::kPrinter;
-    case Device::kNone: break;
+    case Device::kNul:
+      return HandleKind::kNul;
+    case Device::kCon:
+      return HandleKind::kConsole;
+    case Device::kPrn:
+      return HandleKind::kPrinter;
+    case Device::kNone:
+      break;
   }
   return HandleKind::kFile;
 }
@@ -155,11 +170,13 @@ int DosFiles::create(std::string_view dosName, std::uint8_t attributes, std::uin
   const bool exists = files_.find(path).has_value();
   if (exists && mustBeNew) throw DosError(DosErrc::kFileExists);
   files_.restriction().require(exists ? ops::kWrite : ops::kCreate);
-  if (handles_.size() >= static_cast<std::size_t>(kMaxHandles)) throw DosError(DosErrc::kTooManyFiles);
+  if (handles_.size() >= static_cast<std::size_t>(kMaxHandles))
+    throw DosError(DosErrc::kTooManyFiles);
   o->host = files_.hostPathForCreate(path);
   o->stream.open(o->host, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
   if (!o->stream) throw DosError(DosErrc::kAccessDenied);
-  const std::uint8_t kept = attributes & (attr::kHidden | attr::kSystem | attr::kArchive | attr::kReadOnly);
+  const std::uint8_t kept =
+      attributes & (attr::kHidden | attr::kSystem | attr::kArchive | attr::kReadOnly);
   if (kept != attr::kArchive && kept != 0) files_.setAttributes(o->host, kept | attr::kArchive);
   return place(std::move(o));
 }
@@ -261,8 +278,7 @@ void DosFiles::setFileTime(int handle, std::uint16_t date, std::uint16_t time) {
   o.stream.flush();
   std::error_code ec;
   const auto system = std::chrono::system_clock::from_time_t(when);
-  std::filesystem::last_write_time(o.host, std::chrono::file_clock::from_sys(system),
-                                   ec);
+  std::filesystem::last_write_time(o.host, std::chrono::file_clock::from_sys(system), ec);
   if (ec) throw DosError(DosErrc::kAccessDenied);
 }
 
@@ -323,6 +339,13 @@ std::string DosFiles::currentFolder(char drive) const {
 char DosFiles::currentDrive() const { return files_.currentDrive(); }
 void DosFiles::setCurrentDrive(char drive) { files_.setCurrentDrive(drive); }
 bool DosFiles::driveMounted(char drive) const { return files_.mounted(drive); }
+
+std::pair<std::uint64_t, std::uint64_t> DosFiles::space(char drive) const {
+  std::error_code ec;
+  const std::filesystem::space_info info = std::filesystem::space(files_.hostRoot(drive), ec);
+  if (ec) return {0, 0};
+  return {info.available, info.capacity};
+}
 std::string DosFiles::absolute(std::string_view dosName) const {
   return files_.absolute(dosName).text();
 }

@@ -64,6 +64,8 @@ class DosFiles {
   char currentDrive() const;
   void setCurrentDrive(char drive);
   bool driveMounted(char drive) const;
+  // The free and the whole bytes of the host file system under a drive.
+  std::pair<std::uint64_t, std::uint64_t> space(char drive) const;
   std::string absolute(std::string_view dosName) const;
 
   struct Found {

@@ -139,12 +139,22 @@ void inputStatus(Machine& m, Registers& r) {  // 0Bh
 void flushAndRead(Machine& m, Registers& r) {  // 0Ch
   while (m.session.inputIsConsole() && m.peekKey()) m.takeKey();
   switch (r.al()) {
-    case 0x01: readWithEcho(m, r); break;
-    case 0x06: directConsole(m, r); break;
+    case 0x01:
+      readWithEcho(m, r);
+      break;
+    case 0x06:
+      directConsole(m, r);
+      break;
     case 0x07:
-    case 0x08: readNoEcho(m, r); break;
-    case 0x0A: bufferedInput(m, r); break;
-    default: r.setAl(0); break;
+    case 0x08:
+      readNoEcho(m, r);
+      break;
+    case 0x0A:
+      bufferedInput(m, r);
+      break;
+    default:
+      r.setAl(0);
+      break;
   }
 }
 

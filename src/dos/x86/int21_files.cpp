@@ -55,8 +55,11 @@ void read(Machine& m, Registers& r) {  // 3Fh
       bytes = m.pendingInput.substr(0, r.cx);
       m.pendingInput.erase(0, bytes.size());
       break;
-    case HandleKind::kFile: bytes = m.files->read(r.bx, r.cx); break;
-    default: break;
+    case HandleKind::kFile:
+      bytes = m.files->read(r.bx, r.cx);
+      break;
+    default:
+      break;
   }
   m.memory.write(buffer, bytes);
   r.ax = static_cast<std::uint16_t>(bytes.size());
@@ -66,7 +69,9 @@ void read(Machine& m, Registers& r) {  // 3Fh
 void write(Machine& m, Registers& r) {  // 40h
   const std::string bytes = m.memory.read(at(r.ds, r.dx), r.cx);
   switch (m.files->kind(r.bx)) {
-    case HandleKind::kStandardOutput: m.consoleOut(bytes); break;
+    case HandleKind::kStandardOutput:
+      m.consoleOut(bytes);
+      break;
     case HandleKind::kConsole:
       m.videoToScreen();
       m.session.err(bytes);
@@ -78,8 +83,11 @@ void write(Machine& m, Registers& r) {  // 40h
       m.session.out(bytes);
       break;
     }
-    case HandleKind::kFile: m.files->write(r.bx, bytes); break;
-    default: break;
+    case HandleKind::kFile:
+      m.files->write(r.bx, bytes);
+      break;
+    default:
+      break;
   }
   r.ax = r.cx;
   r.succeed();
@@ -151,18 +159,32 @@ void ioctl(Machine& m, Registers& r) {  // 44h
       const HandleKind kind = m.files->kind(r.bx);
       std::uint16_t info = 0;
       switch (kind) {
-        case HandleKind::kStandardInput: info = m.session.inputIsConsole() ? 0x80D3 : 0x0002; break;
-        case HandleKind::kStandardOutput: info = m.session.outputIsConsole() ? 0x80D3 : 0x0002; break;
-        case HandleKind::kConsole: info = 0x80D3; break;
-        case HandleKind::kNul: info = 0x8084; break;
-        case HandleKind::kPrinter: info = 0xA0C0; break;
-        case HandleKind::kFile: info = static_cast<std::uint16_t>(m.files->currentDrive() - 'A'); break;
+        case HandleKind::kStandardInput:
+          info = m.session.inputIsConsole() ? 0x80D3 : 0x0002;
+          break;
+        case HandleKind::kStandardOutput:
+          info = m.session.outputIsConsole() ? 0x80D3 : 0x0002;
+          break;
+        case HandleKind::kConsole:
+          info = 0x80D3;
+          break;
+        case HandleKind::kNul:
+          info = 0x8084;
+          break;
+        case HandleKind::kPrinter:
+          info = 0xA0C0;
+          break;
+        case HandleKind::kFile:
+          info = static_cast<std::uint16_t>(m.files->currentDrive() - 'A');
+          break;
       }
       r.dx = info;
       r.succeed();
       break;
     }
-    case 0x01: r.succeed(); break;  // device modes: nothing to change
+    case 0x01:
+      r.succeed();
+      break;  // device modes: nothing to change
     case 0x06:
     case 0x07:
       m.files->kind(r.bx);
@@ -175,8 +197,12 @@ void ioctl(Machine& m, Registers& r) {  // 44h
       r.succeed();
       break;
     }
-    case 0x09: r.dx = 0; r.succeed(); break;  // not remote
-    default: m.unsupported(0x21, r.ah());
+    case 0x09:
+      r.dx = 0;
+      r.succeed();
+      break;  // not remote
+    default:
+      m.unsupported(0x21, r.ah());
   }
 }
 

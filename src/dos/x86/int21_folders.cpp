@@ -1,5 +1,7 @@
 // INT 21h folders and drives: make, remove and change a folder, the current folder, the
 // current drive, and the free space of a drive.
+#include <algorithm>
+
 #include "dos/x86/dos_files.h"
 #include "dos/x86/services.h"
 
@@ -45,17 +47,19 @@ void currentDrive(Machine& m, Registers& r) {  // 19h
   r.setAl(static_cast<std::uint8_t>(m.files->currentDrive() - 'A'));
 }
 
-// Free space: a fixed geometry of 32K clusters; programs only compare it with what they need.
+// Free space in 32K clusters, at most the 65535 clusters that the call can tell.
 void freeSpace(Machine& m, Registers& r) {  // 36h
   const char drive = r.dl() == 0 ? m.files->currentDrive() : static_cast<char>('A' + r.dl() - 1);
   if (r.dl() > 26 || !m.files->driveMounted(drive)) {
     r.ax = 0xFFFF;
     return;
   }
-  r.ax = 64;      // sectors per cluster
-  r.cx = 512;     // bytes per sector
-  r.bx = 0x7FFF;  // free clusters
-  r.dx = 0xFFFF;  // clusters
+  constexpr std::uint64_t kCluster = 64 * 512;
+  const auto [available, capacity] = m.files->space(drive);
+  r.ax = 64;   // sectors per cluster
+  r.cx = 512;  // bytes per sector
+  r.bx = static_cast<std::uint16_t>(std::min<std::uint64_t>(available / kCluster, 0xFFFF));
+  r.dx = static_cast<std::uint16_t>(std::min<std::uint64_t>(capacity / kCluster, 0xFFFF));
 }
 
 }  // namespace

@@ -7,8 +7,8 @@ namespace vex::dos::x86 {
 
 namespace {
 
-void terminate(Machine& m, Registers&) { m.endProcess(0); }                     // 00h
-void exitWithCode(Machine& m, Registers& r) { m.endProcess(r.al()); }           // 4Ch
+void terminate(Machine& m, Registers&) { m.endProcess(0); }                                // 00h
+void exitWithCode(Machine& m, Registers& r) { m.endProcess(r.al()); }                      // 4Ch
 void stayResident(Machine& m, Registers& r) { m.endProcess(r.al(), EndKind::kResident); }  // 31h
 
 void exitCode(Machine& m, Registers& r) {  // 4Dh

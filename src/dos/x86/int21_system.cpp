@@ -35,7 +35,7 @@ void time(Machine& m, Registers& r) {  // 2Ch
 void refuseClock(Machine&, Registers& r) { r.setAl(0xFF); }  // 2Bh, 2Dh
 
 void version(Machine&, Registers& r) {  // 30h
-  r.ax = 0x0003;  // 3.00
+  r.ax = 0x0003;                        // 3.00
   r.bx = 0xFF00;
   r.cx = 0;
 }
@@ -52,16 +52,25 @@ void getVector(Machine& m, Registers& r) {  // 35h
 
 void breakFlag(Machine& m, Registers& r) {  // 33h
   switch (r.al()) {
-    case 0x00: r.setDl(0); break;
-    case 0x01: break;
-    case 0x05: r.setDl(3); break;  // booted from C:
-    case 0x06: r.bx = 0x0003; r.dx = 0; break;
-    default: m.unsupported(0x21, r.ah());
+    case 0x00:
+      r.setDl(0);
+      break;
+    case 0x01:
+      break;
+    case 0x05:
+      r.setDl(3);
+      break;  // booted from C:
+    case 0x06:
+      r.bx = 0x0003;
+      r.dx = 0;
+      break;
+    default:
+      m.unsupported(0x21, r.ah());
   }
 }
 
 void verifyFlag(Machine&, Registers& r) { r.setAl(0); }  // 54h
-void setVerify(Machine&, Registers&) {}                    // 2Eh
+void setVerify(Machine&, Registers&) {}                  // 2Eh
 
 void switchChar(Machine&, Registers& r) {  // 37h
   if (r.al() == 0) {

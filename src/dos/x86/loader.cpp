@@ -23,8 +23,8 @@ constexpr std::uint16_t paragraphsFor(std::uint32_t bytes) {
 }
 
 // The environment block: NAME=value strings, an empty one, a count of 1, the program path.
-std::string environmentBlock(Memory& memory, const Environment& environment,
-                             std::uint16_t source, std::string_view programPath) {
+std::string environmentBlock(Memory& memory, const Environment& environment, std::uint16_t source,
+                             std::string_view programPath) {
   std::string block;
   if (source != 0) {
     const std::uint32_t at = linear(source, 0);
@@ -34,8 +34,10 @@ std::string environmentBlock(Memory& memory, const Environment& environment,
         break;
       if (block.size() == 1 && block[0] == '\0') break;
     }
-    if (block.size() == 1) block.clear();  // an empty environment
-    else block.pop_back();
+    if (block.size() == 1)
+      block.clear();  // an empty environment
+    else
+      block.pop_back();
   } else {
     for (const auto& [name, value] : environment.entries()) {
       block += name + "=" + value;
@@ -58,9 +60,9 @@ void buildPsp(Memory& memory, std::uint16_t psp, std::uint16_t endSegment,
   memory.setWord(at + 0x0A, stubOffset(0x22));
   memory.setWord(at + 0x0C, kBiosSegment);
   memory.setWord(at + 0x16, parentPsp);
-  static constexpr std::uint8_t kHandles[20] = {1, 1, 1, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                0xFF, 0xFF};
+  static constexpr std::uint8_t kHandles[20] = {1,    1,    1,    0,    2,    0xFF, 0xFF,
+                                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   for (std::uint32_t i = 0; i < 20; ++i) memory.setByte(at + 0x18 + i, kHandles[i]);
   memory.setWord(at + 0x2C, environment);
   memory.setWord(at + 0x32, 20);
@@ -123,8 +125,8 @@ std::variant<MzHeader, std::string> parseMzHeader(std::string_view file) {
   return h;
 }
 
-LoadedProgram loadProgram(Memory& memory, MemoryArena& arena, std::string_view file,
-                          bool exe, std::string_view programPath, std::string_view tail,
+LoadedProgram loadProgram(Memory& memory, MemoryArena& arena, std::string_view file, bool exe,
+                          std::string_view programPath, std::string_view tail,
                           const Environment& environment, std::uint16_t environmentSource,
                           std::uint16_t parentPsp) {
   std::optional<MzHeader> header;
@@ -144,17 +146,18 @@ LoadedProgram loadProgram(Memory& memory, MemoryArena& arena, std::string_view f
   // memory for an .EXE.
   const std::uint16_t largest = arena.largestFree();
   const std::uint32_t imageParagraphs =
-      header ? paragraphsFor(header->imageSize) : paragraphsFor(static_cast<std::uint32_t>(file.size()) + 0x100 + 2) ;
-  const std::uint32_t minimum = header ? 0x10 + imageParagraphs + header->minExtraParagraphs
-                                       : imageParagraphs;
+      header ? paragraphsFor(header->imageSize)
+             : paragraphsFor(static_cast<std::uint32_t>(file.size()) + 0x100 + 2);
+  const std::uint32_t minimum =
+      header ? 0x10 + imageParagraphs + header->minExtraParagraphs : imageParagraphs;
   if (minimum > largest) {
     arena.free(envBlock.segment);
     tooBig();
   }
   std::uint32_t wanted = largest;
   if (header && header->maxExtraParagraphs != 0xFFFF) {
-    wanted = std::clamp<std::uint32_t>(0x10 + imageParagraphs + header->maxExtraParagraphs,
-                                       minimum, largest);
+    wanted = std::clamp<std::uint32_t>(0x10 + imageParagraphs + header->maxExtraParagraphs, minimum,
+                                       largest);
   }
   const MemoryArena::Result block = arena.allocate(static_cast<std::uint16_t>(wanted), 0xFFFF);
   const std::uint16_t psp = block.segment;
@@ -204,16 +207,20 @@ FcbParse parseFcbName(std::string_view text, Memory& memory, std::uint32_t fcb,
   }
   auto put = [&](std::uint32_t at, std::size_t width, bool keep) {
     if (!keep) {
-      for (std::size_t k = 0; k < width; ++k) memory.setByte(at + static_cast<std::uint32_t>(k), ' ');
+      for (std::size_t k = 0; k < width; ++k)
+        memory.setByte(at + static_cast<std::uint32_t>(k), ' ');
     }
   };
   memory.setByte(fcb, (options & 2) != 0 ? memory.byte(fcb) : 0);
-  if (i + 1 < text.size() && text[i + 1] == ':' && std::isalpha(static_cast<unsigned char>(text[i]))) {
-    memory.setByte(fcb, static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(text[i])) - 'A' + 1));
+  if (i + 1 < text.size() && text[i + 1] == ':' &&
+      std::isalpha(static_cast<unsigned char>(text[i]))) {
+    memory.setByte(fcb, static_cast<std::uint8_t>(
+                            std::toupper(static_cast<unsigned char>(text[i])) - 'A' + 1));
     i += 2;
   }
   const auto terminator = [](char c) {
-    return static_cast<unsigned char>(c) < 0x21 || std::string_view(":.;,=+/\"[]<>|").find(c) != std::string_view::npos;
+    return static_cast<unsigned char>(c) < 0x21 ||
+           std::string_view(":.;,=+/\"[]<>|").find(c) != std::string_view::npos;
   };
   auto field = [&](std::uint32_t at, std::size_t width, bool keep) {
     put(at, width, keep);
@@ -226,8 +233,9 @@ FcbParse parseFcbName(std::string_view text, Memory& memory, std::uint32_t fcb,
         for (; k < width; ++k) memory.setByte(at + static_cast<std::uint32_t>(k), '?');
       } else if (k < width) {
         if (text[i] == '?') result.wildcards = true;
-        memory.setByte(at + static_cast<std::uint32_t>(k++),
-                       static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(text[i]))));
+        memory.setByte(
+            at + static_cast<std::uint32_t>(k++),
+            static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(text[i]))));
       }
       ++i;
     }

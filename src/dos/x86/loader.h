@@ -41,8 +41,8 @@ struct LoadedProgram {
 
 // Builds the process for a program file's content. environmentSource is copied (0: build
 // one from the session's environment). Throws LoadError.
-LoadedProgram loadProgram(Memory& memory, MemoryArena& arena, std::string_view file,
-                          bool exe, std::string_view programPath, std::string_view tail,
+LoadedProgram loadProgram(Memory& memory, MemoryArena& arena, std::string_view file, bool exe,
+                          std::string_view programPath, std::string_view tail,
                           const Environment& environment, std::uint16_t environmentSource,
                           std::uint16_t parentPsp);
 

@@ -138,10 +138,16 @@ void Machine::endProcess(std::uint8_t code, EndKind kind) {
   p.endKind = kind;
 }
 
+void Machine::consoleMessage(std::string_view line) {
+  videoToScreen();
+  if (session.screen.cursorColumn() != 1) session.err("\r\n");
+  session.err(line);
+  session.err("\r\n");
+  screenToVideo();
+}
+
 void Machine::abortProcess(std::string_view message) {
-  consoleOut("\r\n");
-  consoleOut(message);
-  consoleOut("\r\n");
+  consoleMessage(message);
   endProcess(255);
 }
 
@@ -185,7 +191,8 @@ void Machine::runUntilEnded() {
         r.ip = static_cast<std::uint16_t>(r.ip + 1);
         // The stub returns with RETF 2, keeping the service's flags; the interrupt flag goes
         // back to the caller's, which the INT pushed.
-        const std::uint16_t callerFlags = memory.word(linear(r.ss, static_cast<std::uint16_t>(r.sp + 4)));
+        const std::uint16_t callerFlags =
+            memory.word(linear(r.ss, static_cast<std::uint16_t>(r.sp + 4)));
         r.setFlag(flag::kInterrupt, (callerFlags & flag::kInterrupt) != 0);
         dispatch(vector, r);
         if (!processes_[depth - 1].ended) cpu.setRegisters(r);
@@ -210,7 +217,8 @@ void Machine::runUntilEnded() {
         }
         // HLT with interrupts on waits for the next interrupt: a key or a clock tick.
         videoToScreen();
-        const machine::IdleWait waited = session.keyboard.waitIdle(machine::kPollsPerSecond / 18, false);
+        const machine::IdleWait waited =
+            session.keyboard.waitIdle(machine::kPollsPerSecond / 18, false);
         if (!waited.key.empty()) {
           if (waited.key.size() == 1 && waited.key[0] == machine::keys::kCtrlC) throw CtrlBreak();
           typedAhead_.push_back(waited.key);
@@ -220,8 +228,8 @@ void Machine::runUntilEnded() {
       case StopReason::kNoCode: {
         const Registers r = cpu.registers();
         char text[80];
-        std::snprintf(text, sizeof text, "Program jumped to %04X:%04X, where there is no code", r.cs,
-                      r.ip);
+        std::snprintf(text, sizeof text, "Program jumped to %04X:%04X, where there is no code",
+                      r.cs, r.ip);
         abortProcess(text);
         break;
       }
@@ -251,7 +259,8 @@ void Machine::runStarted() {
   try {
     runUntilEnded();
   } catch (const CtrlBreak&) {
-    consoleOut("^C\r\n");
+    videoToScreen();
+    session.err("^C\r\n");
     finishProcess();
     throw;
   } catch (...) {
@@ -276,15 +285,35 @@ int Machine::runTopLevel(std::string_view dosPath, std::string_view tail) {
   return lastExitCode_;
 }
 
-void Machine::runChild(std::string_view dosPath, std::string_view tail,
-                       std::uint16_t environment) {
+void Machine::runChild(std::string_view dosPath, std::string_view tail, std::uint16_t environment) {
   if (processes_.size() >= static_cast<std::size_t>(DosSession::kMaxProgramDepth)) {
     throw LoadError(dos_error::kInsufficientMemory, "Insufficient memory");
   }
   const Registers caller = cpu.registers();
   const std::string image = files->readProgram(dosPath);
-  start(loadProgram(memory, arena, image, isMzExecutable(image), dosPath, tail,
-                    session.environment, environment, processes_.back().psp));
+  if (const ProgramHandler* handler = session.programs.find(image)) {
+    // One of our own programs (COMMAND.COM): it runs in-process, on the same screen.
+    const ProgramHandler program = *handler;
+    videoToScreen();
+    int code = 0;
+    try {
+      code = program(session, tail);
+    } catch (const CtrlBreak&) {
+      lastEndKind_ = EndKind::kCtrlC;
+      lastExitCode_ = 0;
+      screenToVideo();
+      return;
+    } catch (const DosError& e) {
+      session.err(std::string(e.what()) + "\r\n");
+      code = 1;
+    }
+    screenToVideo();
+    lastExitCode_ = static_cast<std::uint8_t>(code & 0xFF);
+    lastEndKind_ = EndKind::kNormal;
+    return;
+  }
+  start(loadProgram(memory, arena, image, isMzExecutable(image), dosPath, tail, session.environment,
+                    environment, processes_.back().psp));
   try {
     runStarted();
   } catch (const CtrlBreak&) {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "dos/session.h"
-#include "dos/x86/dos_files.h"
 #include "dos/x86/cpu.h"
+#include "dos/x86/dos_files.h"
 #include "dos/x86/memory.h"
 #include "dos/x86/memory_arena.h"
 #include "dos/x86/registers.h"
@@ -68,6 +68,8 @@ class Machine {
   // Console output of the services: keeps the video memory and the screen in step.
   void consoleOut(std::string_view bytes);
   void videoToScreen();
+  // One line on the console, whatever the standard output is, on a line of its own.
+  void consoleMessage(std::string_view line);
   void screenToVideo();
 
   DosSession& session;

@@ -15,8 +15,7 @@ MemoryArena::MemoryArena(Memory& memory, std::uint16_t firstSegment, std::uint16
   makeBlock(first_, 'Z', kFree, static_cast<std::uint16_t>(end_ - first_ - 1));
 }
 
-void MemoryArena::makeBlock(std::uint16_t at, char type, std::uint16_t owner,
-                            std::uint16_t size) {
+void MemoryArena::makeBlock(std::uint16_t at, char type, std::uint16_t owner, std::uint16_t size) {
   memory_.setByte(mcb(at) + kType, static_cast<std::uint8_t>(type));
   memory_.setWord(mcb(at) + kOwner, owner);
   memory_.setWord(mcb(at) + kSize, size);

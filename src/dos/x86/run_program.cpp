@@ -11,6 +11,19 @@ bool isDosProgram(std::string_view dosPath, std::string_view head) {
 }
 
 int runProgram(DosSession& session, std::string_view dosPath, std::string_view tail) {
+  // Programs that start programs through our COMMAND nest whole machines: bounded as all
+  // programs inside programs are.
+  if (session.programDepth >= DosSession::kMaxProgramDepth) {
+    session.err("Insufficient memory\r\n");
+    return 1;
+  }
+  struct DepthGuard {
+    int& depth;
+    explicit DepthGuard(int& d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+  } guard(session.programDepth);
   Machine machine(session);
   return machine.runTopLevel(dosPath, tail);
 }

@@ -36,7 +36,7 @@ TEST_F(BadProgramsTest, ProgramsThatGoAstray) {
     screen.clear();
     const std::string name(c.program, std::string_view(c.program).find('.'));
     EXPECT_EQ(run(name), c.errorlevel);
-    EXPECT_EQ(screenText(), std::string("\n") + c.line);
+    EXPECT_EQ(screenText(), c.line);
   }
   expectSessionGoesOn();
 }

@@ -106,6 +106,26 @@ TEST_F(ProgramsTest, ExecOfAMissingChildFails) {
   EXPECT_EQ(screenText(), "exec failed");
 }
 
+TEST_F(ProgramsTest, ExecOfOurCommandInterpreterRunsItsLine) {
+  registerCommandProgram(session.programs);
+  write("COMMAND.COM", ProgramRegistry::fileContent(kCommandMarker));
+  install("EXECARG.COM");
+  install("CHILD.COM");
+  EXPECT_EQ(run("EXECARG C:\\COMMAND.COM /C ECHO from inside"), 0);
+  EXPECT_EQ(screenText(), "from inside");
+  screen.clear();
+  // A real program run by that COMMAND runs on a machine of its own.
+  EXPECT_EQ(run("EXECARG C:\\COMMAND.COM /C CHILD 4"), 4);
+  EXPECT_EQ(screenText(), "child: running");
+}
+
+TEST_F(ProgramsTest, UnsupportedServiceMessageGoesToTheScreenWhenOutputIsRedirected) {
+  install("UNKNOWN.COM");
+  EXPECT_EQ(run("UNKNOWN > OUT.TXT"), 255);
+  EXPECT_EQ(read("OUT.TXT"), "");
+  EXPECT_EQ(screenText(), "Function not supported: INT 21h AH=F0h");
+}
+
 TEST_F(ProgramsTest, MemoryArenaAnswersAsDos) {
   install("MEMORY.COM");
   EXPECT_EQ(run("MEMORY"), 0);
