@@ -7,8 +7,6 @@ namespace vex::dos::x86 {
 
 namespace {
 
-constexpr std::size_t kMaxSearches = 64;
-
 void fill(Machine& m, std::uint32_t dta, const DosFiles::Found& f) {
   m.memory.setByte(dta + 0x15, f.attributes);
   m.memory.setWord(dta + 0x16, f.time);
@@ -42,10 +40,7 @@ void first(Machine& m, Registers& r) {  // 4Eh
     r.fail(m.files->folderExists(pattern) ? dos_error::kNoMoreFiles : dos_error::kPathNotFound);
     return;
   }
-  // The searches kept are a ring: old DTAs of long-finished searches simply end.
-  const std::size_t slot = m.nextSearch++ % kMaxSearches;
-  if (m.searches.size() <= slot) m.searches.resize(slot + 1);
-  m.searches[slot] = std::move(entries);
+  const std::size_t slot = m.keepSearch(std::move(entries));
   const std::uint32_t dta = m.process().dta;
   m.memory.setByte(dta, 0xA5);
   m.memory.setWord(dta + 1, static_cast<std::uint16_t>(slot));

@@ -131,6 +131,14 @@ std::string Machine::takeKey() {
   return key;
 }
 
+std::size_t Machine::keepSearch(std::vector<DosFiles::Found> found) {
+  constexpr std::size_t kSlots = 64;
+  const std::size_t slot = nextSearch_++ % kSlots;
+  if (searches.size() <= slot) searches.resize(slot + 1);
+  searches[slot] = std::move(found);
+  return slot;
+}
+
 void Machine::endProcess(std::uint8_t code, EndKind kind) {
   Process& p = process();
   p.ended = true;

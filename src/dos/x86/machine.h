@@ -83,7 +83,9 @@ class Machine {
   std::string pendingInput;
   // Find first/next: the matches of each search, by the number kept in the DTA.
   std::vector<std::vector<DosFiles::Found>> searches;
-  std::size_t nextSearch = 0;
+  // Keeps a search's matches in a ring of slots; old slots of long-finished searches are
+  // used again. Returns the slot.
+  std::size_t keepSearch(std::vector<DosFiles::Found> found);
 
  private:
   void setUpLowMemory();
@@ -101,6 +103,7 @@ class Machine {
   EndKind lastEndKind_ = EndKind::kNormal;
   std::vector<machine::Cell> shownVideo_;
   std::chrono::steady_clock::time_point lastLook_{};
+  std::size_t nextSearch_ = 0;
   std::chrono::steady_clock::time_point started_{};
   static constexpr std::chrono::milliseconds kQuietStart{250};
   static constexpr std::chrono::milliseconds kLookEvery{50};

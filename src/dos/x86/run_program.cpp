@@ -7,7 +7,9 @@ namespace vex::dos::x86 {
 
 bool isDosProgram(std::string_view dosPath, std::string_view head) {
   if (isMzExecutable(head)) return true;
-  return dosPath.size() >= 4 && (dosPath.ends_with(".COM") || dosPath.ends_with(".com"));
+  // An empty file holds no code to run.
+  return !head.empty() && dosPath.size() >= 4 &&
+         (dosPath.ends_with(".COM") || dosPath.ends_with(".com"));
 }
 
 int runProgram(DosSession& session, std::string_view dosPath, std::string_view tail) {

@@ -8,7 +8,7 @@
 namespace vex::dos::x86 {
 
 // Whether a program file's first bytes are a .COM or .EXE to run on the CPU (an .EXE must
-// carry the MZ mark; anything named .COM is code).
+// carry the MZ mark; anything named .COM that is not empty is code).
 bool isDosProgram(std::string_view dosPath, std::string_view head);
 // Loads and runs the program with its command tail; returns its exit code (the errorlevel).
 // Ctrl-C that ends it is thrown on as CtrlBreak, after the program has been cleaned up.

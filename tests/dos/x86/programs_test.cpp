@@ -93,6 +93,12 @@ TEST_F(ProgramsTest, FindFirstAndNext) {
   EXPECT_EQ(run("FIND NOWHERE\\*.*"), 0);
 }
 
+TEST_F(ProgramsTest, FcbCreateWriteReadFindDelete) {
+  install("FCB.COM");
+  EXPECT_EQ(run("FCB"), 0);
+  EXPECT_FALSE(exists("NOTES.TXT"));
+}
+
 TEST_F(ProgramsTest, ExecRunsAChildAndReadsItsExitCode) {
   install("EXEC.COM");
   install("CHILD.COM");
