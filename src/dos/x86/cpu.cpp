@@ -2,24 +2,38 @@
 
 #include <x86emu.h>
 
+#include <optional>
 #include <stdexcept>
 
 namespace vex::dos::x86 {
 
 struct Cpu::State {
   x86emu_t* emu = nullptr;
+  Memory* memory = nullptr;
   bool hostCall = false;
+  std::optional<std::uint8_t> fault;
 };
 
 namespace {
 
 // Called by the library for every interrupt; only the host call stops the run, the rest go
 // through the vector table as on a PC (so programs can hook any vector).
-int onInterrupt(x86emu_t* emu, u8 number, unsigned /*type*/) {
-  if (number != kHostCallVector) return 0;
-  static_cast<Cpu::State*>(emu->_private)->hostCall = true;
-  x86emu_stop(emu);
-  return 1;
+int onInterrupt(x86emu_t* emu, u8 number, unsigned type) {
+  auto* state = static_cast<Cpu::State*>(emu->_private);
+  if (number == kHostCallVector) {
+    state->hostCall = true;
+    x86emu_stop(emu);
+    return 1;
+  }
+  // A fault that the program has no handler of its own for ends the run; returning from a
+  // stub would only restart the faulting instruction.
+  if ((type & 0xFF) == INTR_TYPE_FAULT && state->memory->word(number * 4u) == stubOffset(number) &&
+      state->memory->word(number * 4u + 2) == kBiosSegment) {
+    state->fault = number;
+    x86emu_stop(emu);
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -29,6 +43,7 @@ Cpu::Cpu(Memory& memory) : state_(std::make_unique<State>()) {
   if (state_->emu == nullptr) throw std::runtime_error("CPU emulator unavailable");
   x86emu_t* emu = state_->emu;
   emu->_private = state_.get();
+  state_->memory = &memory;
   for (std::uint32_t page = 0; page < kMemorySize; page += X86EMU_PAGE_SIZE) {
     x86emu_set_page(emu, page, memory.data() + page);
   }
@@ -83,13 +98,17 @@ void Cpu::setRegisters(const Registers& r) {
 StopReason Cpu::run(std::uint64_t maxInstructions) {
   x86emu_t* emu = state_->emu;
   state_->hostCall = false;
+  state_->fault.reset();
   emu->max_instr = emu->x86.R_TSC + maxInstructions;
   const unsigned why = x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
   if (state_->hostCall) return StopReason::kHostCall;
+  if (state_->fault) return StopReason::kFault;
   if ((why & X86EMU_RUN_NO_EXEC) != 0) return StopReason::kNoCode;
   if ((why & X86EMU_RUN_MAX_INSTR) != 0) return StopReason::kSliceEnded;
   return StopReason::kHalted;
 }
+
+std::uint8_t Cpu::faultVector() const { return state_->fault.value_or(0); }
 
 std::uint64_t Cpu::instructions() const { return state_->emu->x86.R_TSC; }
 

@@ -19,7 +19,13 @@ enum class StopReason {
   kHalted,      // HLT
   kNoCode,      // execution reached memory that holds no code
   kSliceEnded,  // the instruction budget of this run is spent
+  kFault,       // a CPU fault that no handler of the program's takes; CS:IP at the fault
 };
+
+// The BIOS stub for a vector: INT FEh, the vector's number, RETF 2.
+inline constexpr std::uint16_t stubOffset(std::uint8_t vector) {
+  return static_cast<std::uint16_t>(0x0100 + vector * 8);
+}
 
 class Cpu {
  public:
@@ -33,6 +39,8 @@ class Cpu {
   void setRegisters(const Registers& r);
   // Runs at most maxInstructions instructions.
   StopReason run(std::uint64_t maxInstructions);
+  // The vector of the fault that ended the last run (kFault).
+  std::uint8_t faultVector() const;
   // Instructions executed since the CPU was made.
   std::uint64_t instructions() const;
 

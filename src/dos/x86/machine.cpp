@@ -233,6 +233,20 @@ void Machine::runUntilEnded() {
         }
         break;
       }
+      case StopReason::kFault: {
+        const Registers r = cpu.registers();
+        char text[80];
+        if (cpu.faultVector() == 0) {
+          std::snprintf(text, sizeof text, "Divide overflow");
+        } else if (cpu.faultVector() == 6) {
+          std::snprintf(text, sizeof text, "Invalid instruction at %04X:%04X", r.cs, r.ip);
+        } else {
+          std::snprintf(text, sizeof text, "Program ended by CPU exception %02Xh at %04X:%04X",
+                        cpu.faultVector(), r.cs, r.ip);
+        }
+        abortProcess(text);
+        break;
+      }
       case StopReason::kNoCode: {
         const Registers r = cpu.registers();
         char text[80];

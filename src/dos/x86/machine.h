@@ -116,9 +116,4 @@ struct LoadError : std::runtime_error {
   std::uint16_t dosError;
 };
 
-// The BIOS stub for a vector: INT FEh, the vector's number, RETF 2.
-inline constexpr std::uint16_t stubOffset(std::uint8_t vector) {
-  return static_cast<std::uint16_t>(0x0100 + vector * 8);
-}
-
 }  // namespace vex::dos::x86

@@ -29,6 +29,8 @@ TEST_F(BadProgramsTest, ProgramsThatGoAstray) {
       {"WIPEIVT.COM", "Program jumped to 0000:0000, where there is no code", 255},
       {"UNKNOWN.COM", "Function not supported: INT 21h AH=F0h", 255},
       {"DIVIDE.COM", "Divide overflow", 255},
+      // Where the program lies depends on the environment's size.
+      {"BEYOND.COM", "Program ended by CPU exception 0Dh at 01", 255},
   };
   for (const BadRun& c : cases) {
     SCOPED_TRACE(c.program);
@@ -36,7 +38,8 @@ TEST_F(BadProgramsTest, ProgramsThatGoAstray) {
     screen.clear();
     const std::string name(c.program, std::string_view(c.program).find('.'));
     EXPECT_EQ(run(name), c.errorlevel);
-    EXPECT_EQ(screenText(), c.line);
+    EXPECT_TRUE(screenText().starts_with(c.line)) << screenText();
+    EXPECT_EQ(screenText().find('\n'), std::string::npos) << screenText();
   }
   expectSessionGoesOn();
 }
