@@ -81,6 +81,7 @@ void setMode(Machine& m, Registers& r) {
   m.memory.setByte(kBda + 0x49, 3);
   if ((r.al() & 0x80) == 0) scroll(m, 0, 0, kRows - 1, kCols - 1, 0, 0x07);
   setCursor(m, 0, 0);
+  m.memory.setWord(kBda + 0x60, 0x0607);
   r.setAl(0x30);
 }
 

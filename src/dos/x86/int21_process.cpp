@@ -26,7 +26,9 @@ void execute(Machine& m, Registers& r) {  // 4Bh
   }
   const std::string path = m.memory.readString(at(r.ds, r.dx), 128);
   const std::uint32_t block = at(r.es, r.bx);
-  const std::uint16_t environment = m.memory.word(block);
+  // No block of its own: the child gets a copy of the caller's.
+  std::uint16_t environment = m.memory.word(block);
+  if (environment == 0) environment = m.memory.word(linear(m.process().psp, 0x2C));
   const std::uint32_t tailAt = at(m.memory.word(block + 4), m.memory.word(block + 2));
   const std::uint8_t length = std::min<std::uint8_t>(m.memory.byte(tailAt), 126);
   std::string tail = m.memory.read(tailAt + 1, length);

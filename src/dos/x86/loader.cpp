@@ -27,17 +27,13 @@ std::string environmentBlock(Memory& memory, const Environment& environment, std
                              std::string_view programPath) {
   std::string block;
   if (source != 0) {
+    // The caller's block: its strings up to the empty one, at most 32K.
     const std::uint32_t at = linear(source, 0);
-    for (std::size_t i = 0; i < 0x8000; ++i) {
-      block.push_back(static_cast<char>(memory.byte(at + static_cast<std::uint32_t>(i))));
-      if (block.size() >= 2 && block[block.size() - 1] == '\0' && block[block.size() - 2] == '\0')
-        break;
-      if (block.size() == 1 && block[0] == '\0') break;
+    for (std::uint32_t i = 0; i < 0x8000; ++i) {
+      const auto b = static_cast<char>(memory.byte(at + i));
+      if (b == '\0' && (block.empty() || block.back() == '\0')) break;
+      block.push_back(b);
     }
-    if (block.size() == 1)
-      block.clear();  // an empty environment
-    else
-      block.pop_back();
   } else {
     for (const auto& [name, value] : environment.entries()) {
       block += name + "=" + value;

@@ -83,6 +83,8 @@ void Machine::videoToScreen() {
     session.screen.put(static_cast<int>(index / machine::kCols) + 1,
                        static_cast<int>(index % machine::kCols) + 1, cell);
   }
+  // A program's cursor shows unless its shape says hidden (bit 5 of the start line).
+  session.screen.setCursorVisible((memory.byte(kBda + 0x61) & 0x20) == 0);
   const int col = memory.byte(kBda + 0x50) + 1;
   const int row = memory.byte(kBda + 0x51) + 1;
   if (row >= 1 && row <= machine::kRows && col >= 1 && col <= machine::kCols &&
@@ -295,6 +297,11 @@ void Machine::runStarted() {
 }
 
 int Machine::runTopLevel(std::string_view dosPath, std::string_view tail) {
+  struct CursorGuard {
+    machine::Screen& screen;
+    bool visible;
+    ~CursorGuard() { screen.setCursorVisible(visible); }
+  } cursor{session.screen, session.screen.cursorVisible()};
   try {
     const std::string image = files->readProgram(dosPath);
     start(loadProgram(memory, arena, image, isMzExecutable(image), dosPath, tail,

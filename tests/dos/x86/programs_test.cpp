@@ -27,6 +27,23 @@ TEST_F(ProgramsTest, ProgramOnPathAndRedirectedOutput) {
   EXPECT_EQ(screenText(), "");
 }
 
+TEST_F(ProgramsTest, PspFcbsFromTheTail) {
+  install("PSP.COM");
+  EXPECT_EQ(run("PSP b:one.txt Two.*"), 0);
+  EXPECT_EQ(screenText(), "2ONE     TXT|0TWO     ???");
+  screen.clear();
+  EXPECT_EQ(run("PSP"), 0);
+  EXPECT_EQ(screenText(), "0           |0");
+}
+
+TEST_F(ProgramsTest, EnvironmentBlockWithTheProgramsPath) {
+  install("ENV.COM", "TOOLS/ENV.COM");
+  session.environment.set("PATH", "C:\\TOOLS");
+  session.environment.set("FOO", "bar baz");
+  EXPECT_EQ(run("ENV"), 0);
+  EXPECT_EQ(screenText(), "PATH=C:\\TOOLS\nFOO=bar baz\nC:\\TOOLS\\ENV.COM");
+}
+
 TEST_F(ProgramsTest, KeysFromBiosAndLineInput) {
   install("KEYS.COM");
   keyboard.type("a");
@@ -56,6 +73,7 @@ TEST_F(ProgramsTest, DirectVideoWritesAndBiosVideoShowOnTheScreen) {
   EXPECT_EQ(screen.at(6, 14), (machine::Cell{' ', 0x07}));
   EXPECT_EQ(screen.cursorRow(), 6);
   EXPECT_EQ(screen.cursorColumn(), 12);
+  EXPECT_FALSE(screen.cursorVisible());  // as before the program: it shows only while it runs
 }
 
 TEST_F(ProgramsTest, FileCopyThroughHandles) {
