@@ -18,7 +18,7 @@ class X86InTerminal : public ::testing::Test {
   X86InTerminal() {
     std::string templ = (fs::temp_directory_path() / "vex-x86-e2e-XXXXXX").string();
     if (::mkdtemp(templ.data()) != nullptr) drive_ = templ;
-    for (const char* program : {"KEYS.COM", "SPIN.COM"}) {
+    for (const char* program : {"KEYS.COM", "SPIN.COM", "HELLO.COM", "HELLOEXE.EXE"}) {
       fs::copy_file(fs::path(VEX_X86_PROGRAMS) / program, drive_ / program);
     }
   }
@@ -31,6 +31,18 @@ class X86InTerminal : public ::testing::Test {
   }
   fs::path drive_;
 };
+
+TEST_F(X86InTerminal, HeadlessRunShowsOutputsAndErrorlevels) {
+  const vex::test::CommandResult r = vex::test::runCommand(
+      {VEX_BINARY, "--headless", "--dos", "--drive", "C=" + drive_.string(), "--keys",
+       "HELLO a b{Enter}HELLOEXE{Enter}IF ERRORLEVEL 42 ECHO forty-two{Enter}EXIT{Enter}"});
+  EXPECT_EQ(r.exitCode, 42);
+  EXPECT_NE(r.output.find("C:\\>HELLO a b"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Hello from a real program!"), std::string::npos);
+  EXPECT_NE(r.output.find("Tail:[ a b"), std::string::npos);
+  EXPECT_NE(r.output.find("Far call through a relocation"), std::string::npos);
+  EXPECT_NE(r.output.find("\nforty-two"), std::string::npos);
+}
 
 TEST_F(X86InTerminal, ProgramReadsKeysAndCtrlCEndsALoop) {
   TmuxSession t(command());

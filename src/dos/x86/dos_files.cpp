@@ -29,6 +29,12 @@ std::time_t hostTime(const std::filesystem::path& path) {
   return std::chrono::system_clock::to_time_t(system);
 }
 
+// Only plain files are opened: a FIFO or device node under a drive would block or worse.
+void requireRegular(const std::filesystem::path& host) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(host, ec)) throw DosError(DosErrc::kAccessDenied);
+}
+
 }  // namespace
 
 std::uint16_t dosErrorCode(DosErrc code) {
@@ -94,7 +100,9 @@ DosFiles::DosFiles(DosSession& session) : session_(session), files_(session.file
 DosFiles::~DosFiles() = default;
 
 std::string DosFiles::readProgram(std::string_view dosName) const {
-  std::ifstream in(files_.existingFile(dosName), std::ios::binary);
+  const fs::path host = files_.existingFile(dosName);
+  requireRegular(host);
+  std::ifstream in(host, std::ios::binary);
   if (!in) throw DosError(DosErrc::kAccessDenied);
   std::string content(kConventionalEnd + 1, '\0');
   in.read(content.data(), static_cast<std::streamsize>(content.size()));
@@ -145,6 +153,7 @@ int DosFiles::open(std::string_view dosName, std::uint8_t mode, std::uint16_t ow
     return place(std::move(o));
   }
   o->host = files_.existingFile(dosName);
+  requireRegular(o->host);
   if (o->mode != 0) {
     files_.restriction().require(ops::kWrite);
     if ((files_.attributes(o->host) & attr::kReadOnly) != 0) throw DosError(DosErrc::kAccessDenied);
@@ -173,6 +182,7 @@ int DosFiles::create(std::string_view dosName, std::uint8_t attributes, std::uin
   if (handles_.size() >= static_cast<std::size_t>(kMaxHandles))
     throw DosError(DosErrc::kTooManyFiles);
   o->host = files_.hostPathForCreate(path);
+  if (exists) requireRegular(o->host);
   o->stream.open(o->host, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
   if (!o->stream) throw DosError(DosErrc::kAccessDenied);
   const std::uint8_t kept =

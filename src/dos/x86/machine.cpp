@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 #include "dos/x86/dos_files.h"
 #include "dos/x86/loader.h"
@@ -179,6 +180,8 @@ void Machine::dispatch(std::uint8_t vector, Registers& r) {
     r.fail(dos_error::kInvalidHandle);
   } catch (const DosError& e) {
     r.fail(dosErrorCode(e.code()));
+  } catch (const std::filesystem::filesystem_error&) {
+    r.fail(dos_error::kAccessDenied);
   }
 }
 

@@ -1,5 +1,7 @@
 // Programs that go wrong or files that are no programs: one clear line, the session goes
 // on, nothing outside the program is touched.
+#include <sys/stat.h>
+
 #include "dos/x86/x86_fixture.h"
 
 namespace vex::dos::testing {
@@ -115,6 +117,28 @@ TEST_F(BadProgramsTest, DamagedExeFiles) {
   write("GOOD.EXE", mzHeader(0x25, 1, 0, 2, 0) + code);
   EXPECT_EQ(run("GOOD"), 0);
   expectSessionGoesOn();
+}
+
+TEST_F(BadProgramsTest, OpenGivesDosErrorsAndNeverBlocks) {
+  install("OPENARG.COM");
+  write("PLAIN.TXT", "x");
+  write("SUB/KEEP.TXT", "x");
+  ASSERT_EQ(::mkfifo((scratch() / "C" / "PIPE").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    int errorlevel;
+  } cases[] = {
+      {"PLAIN.TXT", 0},
+      {"NOSUCH.TXT", 2},
+      {"NOPE\\X.TXT", 3},
+      {"SUB", 5},
+      {"PIPE", 2},                     // the file layer shows no FIFO
+      {"..\\..\\..\\etc\\passwd", 3},  // .. stops at the root: C:\ETC is not there
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(std::string("OPENARG ") + c.name), c.errorlevel);
+  }
 }
 
 TEST_F(BadProgramsTest, ComLargerThanASegmentIsTooBig) {
