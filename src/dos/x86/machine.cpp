@@ -193,9 +193,21 @@ void Machine::updateTicks() {
   memory.setWord(kBda + 0x6E, static_cast<std::uint16_t>(ticks >> 16));
 }
 
+void Machine::maybeLookAtKeyboard() {
+  // A program that runs for long is looked at a few times a second, for Ctrl-C, whether it
+  // computes or calls services; short ones never are, so keys typed for what follows stay
+  // with the keyboard.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - started_ < kQuietStart || now - lastLook_ < kLookEvery) return;
+  lastLook_ = now;
+  videoToScreen();
+  lookAtKeyboard();
+}
+
 void Machine::runUntilEnded() {
   const std::size_t depth = processes_.size();
   while (!processes_[depth - 1].ended) {
+    maybeLookAtKeyboard();
     switch (cpu.run(kSliceInstructions)) {
       case StopReason::kHostCall: {
         updateTicks();
@@ -211,17 +223,9 @@ void Machine::runUntilEnded() {
         if (!processes_[depth - 1].ended) cpu.setRegisters(r);
         break;
       }
-      case StopReason::kSliceEnded: {
+      case StopReason::kSliceEnded:
         updateTicks();
-        // A program that computes for long is looked at a few times a second, for Ctrl-C;
-        // short ones never are, so keys typed for what follows stay with the keyboard.
-        const auto now = std::chrono::steady_clock::now();
-        if (now - started_ < kQuietStart || now - lastLook_ < kLookEvery) break;
-        lastLook_ = now;
-        videoToScreen();
-        lookAtKeyboard();
         break;
-      }
       case StopReason::kHalted: {
         const Registers r = cpu.registers();
         if (!r.flagSet(flag::kInterrupt)) {

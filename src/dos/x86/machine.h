@@ -92,6 +92,7 @@ class Machine {
   void runUntilEnded();
   void dispatch(std::uint8_t vector, Registers& r);
   void lookAtKeyboard();
+  void maybeLookAtKeyboard();
   void updateTicks();
   void start(const LoadedProgram& loaded);
   void runStarted();

@@ -54,6 +54,15 @@ TEST_F(BadProgramsTest, CtrlCEndsAnEndlessLoop) {
   expectSessionGoesOn();
 }
 
+TEST_F(BadProgramsTest, CtrlCEndsALoopThatCallsDos) {
+  install("CHATTER.COM");
+  keyboard.press(std::string(1, machine::keys::kCtrlC));
+  run("CHATTER");
+  const std::string shown = screenText();
+  EXPECT_TRUE(shown.ends_with("^C")) << shown;
+  expectSessionGoesOn();
+}
+
 TEST_F(BadProgramsTest, CtrlCInABatchFileAsksToEndIt) {
   install("SPIN.COM");
   write("LOOP.BAT", "@SPIN\r\n@ECHO after\r\n");
