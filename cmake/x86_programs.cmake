@@ -25,6 +25,20 @@ if(VEX_TESTS AND TARGET test_dos)
       VERBATIM)
     list(APPEND program_outputs ${output})
   endforeach()
+  # C programs, with a 16-bit C compiler for DOS .COM files.
+  find_program(BCC bcc REQUIRED)
+  file(GLOB c_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/dos/x86/programs/*.c)
+  foreach(source ${c_sources})
+    get_filename_component(stem ${source} NAME_WE)
+    string(TOUPPER ${stem} upper_stem)
+    set(output ${VEX_X86_PROGRAMS}/${upper_stem}.COM)
+    add_custom_command(OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${VEX_X86_PROGRAMS}
+      COMMAND ${BCC} -Md -o ${output} ${source}
+      DEPENDS ${source}
+      VERBATIM)
+    list(APPEND program_outputs ${output})
+  endforeach()
   add_custom_target(x86_test_programs ALL DEPENDS ${program_outputs})
   add_dependencies(test_dos x86_test_programs)
   target_compile_definitions(test_dos PRIVATE VEX_X86_PROGRAMS="${VEX_X86_PROGRAMS}")

@@ -1,6 +1,6 @@
 // The small BIOS services: equipment and memory size, and the clock ticks of INT 1Ah from
 // the session clock.
-#include <cmath>
+#include <algorithm>
 
 #include "dos/x86/services.h"
 
@@ -53,9 +53,33 @@ void clock(Machine& m, Registers& r) {
   }
 }
 
+// INT 15h: no extended memory, no configuration table; a wait sleeps.
+void system(Machine& m, Registers& r) {
+  switch (r.ah()) {
+    case 0x88:
+      r.ax = 0;
+      r.succeed();
+      break;
+    case 0x86: {
+      const std::uint32_t micros = (static_cast<std::uint32_t>(r.cx) << 16) | r.dx;
+      m.videoToScreen();
+      m.session.keyboard.pause(static_cast<int>(std::min<std::uint32_t>(micros / 1000, 10'000)));
+      r.succeed();
+      break;
+    }
+    case 0xC0:  // the BIOS's own answer for a table it does not have
+      r.setAh(0x86);
+      r.setFlag(flag::kCarry, true);
+      break;
+    default:
+      m.unsupported(0x15, r.ah());
+  }
+}
+
 }  // namespace
 
 void addBiosServices(ServiceTable& t) {
+  t[0x15] = system;
   t[0x11] = equipment;
   t[0x12] = memorySize;
   t[0x1A] = clock;

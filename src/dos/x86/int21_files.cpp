@@ -31,6 +31,34 @@ void open(Machine& m, Registers& r) {  // 3Dh
   r.succeed();
 }
 
+// Extended open or create: what to do when the file exists (DL low nibble: 1 open, 2
+// replace) and when it does not (high nibble: 1 create); CX tells what was done.
+void extendedOpen(Machine& m, Registers& r) {  // 6Ch
+  const std::string name = nameAt(m, r.ds, r.si);
+  const std::uint8_t ifExists = r.dl() & 0x0F;
+  const std::uint8_t ifMissing = r.dl() >> 4;
+  bool exists = true;
+  try {
+    m.files->attributes(name);
+  } catch (const DosError&) {
+    exists = false;
+  }
+  if (exists && ifExists == 1) {
+    r.ax = static_cast<std::uint16_t>(m.files->open(name, r.bl() & 3, m.process().psp));
+    r.cx = 1;
+  } else if (exists && ifExists == 2) {
+    r.ax = static_cast<std::uint16_t>(m.files->create(name, r.cl(), m.process().psp, false));
+    r.cx = 3;
+  } else if (!exists && ifMissing == 1) {
+    r.ax = static_cast<std::uint16_t>(m.files->create(name, r.cl(), m.process().psp, true));
+    r.cx = 2;
+  } else {
+    r.fail(exists ? dos_error::kFileExists : dos_error::kFileNotFound);
+    return;
+  }
+  r.succeed();
+}
+
 void close(Machine& m, Registers& r) {  // 3Eh
   m.files->close(r.bx);
   r.succeed();
@@ -223,6 +251,7 @@ void addFileServices(ServiceTable& t) {
   t[0x56] = rename;
   t[0x57] = fileTimes;
   t[0x5B] = createNew;
+  t[0x6C] = extendedOpen;
 }
 
 }  // namespace vex::dos::x86

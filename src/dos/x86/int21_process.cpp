@@ -20,8 +20,8 @@ void currentPsp(Machine& m, Registers& r) { r.bx = m.process().psp; }  // 51h, 6
 void setPsp(Machine& m, Registers& r) { m.process().psp = r.bx; }      // 50h
 
 void execute(Machine& m, Registers& r) {  // 4Bh
-  if (r.al() != 0) {
-    r.fail(dos_error::kInvalidFunction);
+  if (r.al() != 0) {                      // loading without running, and overlays, are not given
+    m.unsupported(0x21, r.ah());
     return;
   }
   const std::string path = m.memory.readString(at(r.ds, r.dx), 128);

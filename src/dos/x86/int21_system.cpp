@@ -105,6 +105,14 @@ void codePage(Machine& m, Registers& r) {  // 66h
   m.unsupported(0x21, r.ah());
 }
 
+void extendedError(Machine& m, Registers& r) {  // 59h
+  r.ax = m.lastError;
+  r.bx = m.lastError == 0 ? 0 : 0x0D01;  // class: unknown; action: retry
+  r.setCh(m.lastError == 0 ? 0 : 1);     // locus: unknown
+}
+
+void diskReset(Machine&, Registers&) {}  // 0Dh: nothing is cached
+
 void allocationStrategy(Machine&, Registers& r) {  // 58h
   if (r.al() == 0) r.ax = 0;
   r.succeed();
@@ -113,6 +121,7 @@ void allocationStrategy(Machine&, Registers& r) {  // 58h
 }  // namespace
 
 void addSystemServices(ServiceTable& t) {
+  t[0x0D] = diskReset;
   t[0x25] = setVector;
   t[0x2A] = date;
   t[0x2B] = refuseClock;
@@ -126,6 +135,7 @@ void addSystemServices(ServiceTable& t) {
   t[0x38] = country;
   t[0x54] = verifyFlag;
   t[0x58] = allocationStrategy;
+  t[0x59] = extendedError;
   t[0x66] = codePage;
 }
 

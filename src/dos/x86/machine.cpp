@@ -47,7 +47,7 @@ void Machine::setUpLowMemory() {
     memory.setWord(stub + 4, 2);
   }
   // The BIOS data area fields that programs read.
-  memory.setWord(kBda + 0x10, 0x0021);  // equipment: colour 80x25, a floppy... no: FPU-less
+  memory.setWord(kBda + 0x10, 0x0021);  // equipment: a diskette drive, 80x25 colour video
   memory.setWord(kBda + 0x13, kConventionalEnd / 1024);
   memory.setWord(kBda + 0x1A, 0x1E);  // keyboard buffer head and tail: empty
   memory.setWord(kBda + 0x1C, 0x1E);
@@ -183,6 +183,7 @@ void Machine::dispatch(std::uint8_t vector, Registers& r) {
   } catch (const std::filesystem::filesystem_error&) {
     r.fail(dos_error::kAccessDenied);
   }
+  if (vector == 0x21 && r.ah() != 0x59 && r.flagSet(flag::kCarry)) lastError = r.ax;
 }
 
 void Machine::updateTicks() {

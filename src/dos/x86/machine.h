@@ -81,6 +81,8 @@ class Machine {
   static constexpr std::uint64_t kSliceInstructions = 200'000;
   // Console input lines from a redirected standard input, read a byte at a time.
   std::string pendingInput;
+  // The error of the last INT 21h call that failed, for AH=59h.
+  std::uint16_t lastError = 0;
   // Find first/next: the matches of each search, by the number kept in the DTA.
   std::vector<std::vector<DosFiles::Found>> searches;
   // Keeps a search's matches in a ring of slots; old slots of long-finished searches are

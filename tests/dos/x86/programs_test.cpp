@@ -85,6 +85,25 @@ TEST_F(ProgramsTest, FileCopyThroughHandles) {
   EXPECT_EQ(screenText(), "copied");
 }
 
+TEST_F(ProgramsTest, ExtendedOpenAndExtendedError) {
+  install("EXTOPEN.COM");
+  EXPECT_EQ(run("EXTOPEN"), 0);
+  EXPECT_TRUE(exists("NEW.TXT"));
+}
+
+TEST_F(ProgramsTest, CProgramCopiesWithItsLibrary) {
+  install("CCOPY.COM");
+  std::string data;
+  for (int i = 0; i < 1000; ++i) data.push_back(static_cast<char>(i * 7));
+  write("DATA.BIN", data);
+  EXPECT_EQ(run("CCOPY DATA.BIN COPY.BIN"), 0);
+  EXPECT_EQ(screenText(), "1000 bytes copied");
+  EXPECT_EQ(read("copy.bin"), data);  // its library creates the name in lower case
+  screen.clear();
+  EXPECT_EQ(run("CCOPY NONE.BIN X"), 1);
+  EXPECT_EQ(screenText(), "cannot open NONE.BIN");
+}
+
 TEST_F(ProgramsTest, TheRestrictionLevelHoldsForPrograms) {
   install("COPY.COM", "MYCOPY.COM");
   write("SRC.TXT", "data");
