@@ -9,7 +9,6 @@ namespace {
 
 void terminate(Machine& m, Registers&) { m.endProcess(0); }                                // 00h
 void exitWithCode(Machine& m, Registers& r) { m.endProcess(r.al()); }                      // 4Ch
-void stayResident(Machine& m, Registers& r) { m.endProcess(r.al(), EndKind::kResident); }  // 31h
 
 void exitCode(Machine& m, Registers& r) {  // 4Dh
   r.ax = static_cast<std::uint16_t>((static_cast<int>(m.lastEndKind()) << 8) | m.lastExitCode());
@@ -79,7 +78,6 @@ void resize(Machine& m, Registers& r) {  // 4Ah
 
 void addProcessServices(ServiceTable& t) {
   t[0x00] = terminate;
-  t[0x31] = stayResident;
   t[0x48] = allocate;
   t[0x49] = release;
   t[0x4A] = resize;
