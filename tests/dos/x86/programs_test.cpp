@@ -44,6 +44,13 @@ TEST_F(ProgramsTest, EnvironmentBlockWithTheProgramsPath) {
   EXPECT_EQ(screenText(), "PATH=C:\\TOOLS\nFOO=bar baz\nC:\\TOOLS\\ENV.COM");
 }
 
+TEST_F(ProgramsTest, FilterReadsRedirectedInput) {
+  install("UPCASE.COM");
+  write("IN.TXT", "first line\r\nsecond, last\r\n");
+  EXPECT_EQ(run("UPCASE < IN.TXT > OUT.TXT"), 0);
+  EXPECT_EQ(read("OUT.TXT"), "FIRST LINE\r\nSECOND, LAST\r\n");
+}
+
 TEST_F(ProgramsTest, KeysFromBiosAndLineInput) {
   install("KEYS.COM");
   keyboard.type("a");
