@@ -53,6 +53,15 @@ awk -v n="$instructions" -v vq="$vex_quick" -v vl="$vex_loop" -v bq="$box_quick"
   printf "start-up of a .COM (whole run): vex %.1f ms, dosbox %.1f ms (ratio %.3f)\n", vq / 1000, bq / 1000, vq / bq
 }'
 
+# The start of a program inside a running DOS: 200 runs of QUICK against 200 REM lines.
+quicks=$(printf 'QUICK{Enter}%.0s' $(seq 200))
+rems=$(printf 'REM x{Enter}%.0s' $(seq 200))
+many_quick=$(best "'$vex' --headless --dos --drive 'C=$work' --keys '${quicks}EXIT{Enter}'")
+many_rem=$(best "'$vex' --headless --dos --drive 'C=$work' --keys '${rems}EXIT{Enter}'")
+awk -v q="$many_quick" -v r="$many_rem" 'BEGIN {
+  printf "start-up of a .COM inside a running DOS: %.2f ms\n", (q - r) / 200 / 1000
+}'
+
 # A program polling INT 16h for a key, in a real terminal.
 tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 "$vex --dos --drive C=$work"
 sleep 1

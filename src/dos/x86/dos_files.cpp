@@ -104,7 +104,11 @@ std::string DosFiles::readProgram(std::string_view dosName) const {
   requireRegular(host);
   std::ifstream in(host, std::ios::binary);
   if (!in) throw DosError(DosErrc::kAccessDenied);
-  std::string content(kConventionalEnd + 1, '\0');
+  // No more than memory could hold, and one byte more so that the loader sees it too big.
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(host, ec);
+  std::string content(
+      ec ? kConventionalEnd + 1 : std::min<std::uintmax_t>(size, kConventionalEnd) + 1, '\0');
   in.read(content.data(), static_cast<std::streamsize>(content.size()));
   content.resize(static_cast<std::size_t>(in.gcount()));
   return content;
