@@ -7,8 +7,8 @@ namespace vex::dos::x86 {
 
 namespace {
 
-void terminate(Machine& m, Registers&) { m.endProcess(0); }                                // 00h
-void exitWithCode(Machine& m, Registers& r) { m.endProcess(r.al()); }                      // 4Ch
+void terminate(Machine& m, Registers&) { m.endProcess(0); }            // 00h
+void exitWithCode(Machine& m, Registers& r) { m.endProcess(r.al()); }  // 4Ch
 
 void exitCode(Machine& m, Registers& r) {  // 4Dh
   r.ax = static_cast<std::uint16_t>((static_cast<int>(m.lastEndKind()) << 8) | m.lastExitCode());

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "dos/x86/dos_files.h"
@@ -59,6 +60,12 @@ void Machine::setUpLowMemory() {
   memory.setByte(kBda + 0x84, machine::kRows - 1);
   memory.setWord(kBda + 0x85, 16);
   memory.setByte(linear(0xF000, 0xFFFE), 0xFC);  // model: AT
+  pristineBios_ = memory.read(linear(kBiosSegment, 0), kBiosCheckedBytes);
+}
+
+bool Machine::biosIntact() const {
+  return std::memcmp(memory.data() + linear(kBiosSegment, 0), pristineBios_.data(),
+                     kBiosCheckedBytes) == 0;
 }
 
 void Machine::screenToVideo() {
@@ -209,7 +216,13 @@ void Machine::runUntilEnded() {
   const std::size_t depth = processes_.size();
   while (!processes_[depth - 1].ended) {
     maybeLookAtKeyboard();
-    switch (cpu.run(kSliceInstructions)) {
+    const StopReason why = cpu.run(kSliceInstructions);
+    // The stubs are ROM on a PC: a program that wrote over them cannot go on.
+    if (!biosIntact()) {
+      abortProcess("Program wrote over the BIOS");
+      break;
+    }
+    switch (why) {
       case StopReason::kHostCall: {
         updateTicks();
         Registers r = cpu.registers();

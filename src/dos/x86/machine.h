@@ -94,6 +94,7 @@ class Machine {
   void runUntilEnded();
   void dispatch(std::uint8_t vector, Registers& r);
   void lookAtKeyboard();
+  bool biosIntact() const;
   void maybeLookAtKeyboard();
   void updateTicks();
   void start(const LoadedProgram& loaded);
@@ -105,6 +106,9 @@ class Machine {
   std::uint8_t lastExitCode_ = 0;
   EndKind lastEndKind_ = EndKind::kNormal;
   std::vector<machine::Cell> shownVideo_;
+  // The BIOS stubs as set up: programs must leave them as they are.
+  static constexpr std::size_t kBiosCheckedBytes = 0x0900;
+  std::string pristineBios_;
   std::chrono::steady_clock::time_point lastLook_{};
   std::size_t nextSearch_ = 0;
   std::chrono::steady_clock::time_point started_{};

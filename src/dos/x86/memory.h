@@ -23,6 +23,7 @@ class Memory {
  public:
   Memory() : bytes_(kMemorySize, 0) {}
   std::uint8_t* data() { return bytes_.data(); }
+  const std::uint8_t* data() const { return bytes_.data(); }
 
   // Addresses past the end wrap, so no access can leave the array.
   std::uint8_t byte(std::uint32_t address) const { return bytes_[address % kMemorySize]; }

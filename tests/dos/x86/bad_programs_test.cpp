@@ -29,6 +29,7 @@ TEST_F(BadProgramsTest, ProgramsThatGoAstray) {
       {"HALT.COM", "Program halted the computer", 255},
       {"NOWHERE.COM", "Program jumped to D000:0000, where there is no code", 255},
       {"WIPEIVT.COM", "Program jumped to 0000:0000, where there is no code", 255},
+      {"WIPEBIOS.COM", "Program wrote over the BIOS", 255},
       {"UNKNOWN.COM", "Function not supported: INT 21h AH=F0h", 255},
       {"DIVIDE.COM", "Divide overflow", 255},
       // Where the program lies depends on the environment's size.
