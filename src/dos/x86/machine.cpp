@@ -122,6 +122,12 @@ std::optional<std::string> Machine::peekKey() {
 
 void Machine::idleForKey() {
   if (!typedAhead_.empty()) return;
+  // Polls that come one after another with little work between are a wait for a key: they
+  // sleep. A program that computes and looks for a key now and then runs at full speed.
+  const std::uint64_t now = cpu.instructions();
+  const bool waiting = now - lastEmptyPoll_ < kWaitingPollInstructions;
+  lastEmptyPoll_ = now;
+  if (!waiting) return;
   videoToScreen();
   machine::IdleWait waited = session.keyboard.waitIdle(machine::kPollsPerSecond / 100, false);
   if (waited.key.empty()) return;

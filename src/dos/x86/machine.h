@@ -63,7 +63,8 @@ class Machine {
   std::optional<std::string> peekKey();
   // Puts a key back in front of the typed-ahead keys.
   void unreadKey(std::string key) { typedAhead_.push_front(std::move(key)); }
-  // Waits a little for a key while a program polls for one, so that polling sleeps.
+  // Waits a little for a key when a program polls for one again and again, so that such
+  // polling sleeps.
   void idleForKey();
   // Console output of the services: keeps the video memory and the screen in step.
   void consoleOut(std::string_view bytes);
@@ -111,6 +112,8 @@ class Machine {
   std::string pristineBios_;
   std::chrono::steady_clock::time_point lastLook_{};
   std::size_t nextSearch_ = 0;
+  std::uint64_t lastEmptyPoll_ = 0;
+  static constexpr std::uint64_t kWaitingPollInstructions = 20'000;
   std::chrono::steady_clock::time_point started_{};
   static constexpr std::chrono::milliseconds kQuietStart{250};
   static constexpr std::chrono::milliseconds kLookEvery{50};
