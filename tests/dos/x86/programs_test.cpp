@@ -120,6 +120,14 @@ TEST_F(ProgramsTest, TheRestrictionLevelHoldsForPrograms) {
   EXPECT_EQ(screenText(), "failed");
 }
 
+TEST_F(ProgramsTest, FoldersAndDrives) {
+  install("FOLDERS.COM");
+  EXPECT_EQ(run("FOLDERS"), 0);
+  EXPECT_EQ(screenText(), "C:\\WORK");
+  EXPECT_FALSE(exists("WORK"));
+  EXPECT_EQ(files.queryCurrentDirectory(), "C:\\");
+}
+
 TEST_F(ProgramsTest, FindFirstAndNext) {
   install("FIND.COM");
   write("ONE.TXT", "1");
