@@ -83,6 +83,15 @@ TEST_F(ProgramsTest, DirectVideoWritesAndBiosVideoShowOnTheScreen) {
   EXPECT_FALSE(screen.cursorVisible());  // as before the program: it shows only while it runs
 }
 
+TEST_F(ProgramsTest, BiosScrollReadBackAndMode) {
+  install("SCROLL.COM");
+  EXPECT_EQ(run("SCROLL"), 0);
+  EXPECT_EQ(screen.at(1, 1), (machine::Cell{' ', 0x4E}));
+  EXPECT_EQ(screen.at(1, 11), (machine::Cell{' ', 0x07}));  // outside the window
+  EXPECT_EQ(screen.at(2, 1), (machine::Cell{'B', 0x07}));
+  EXPECT_EQ(screen.at(25, 80), (machine::Cell{' ', 0x17}));
+}
+
 TEST_F(ProgramsTest, FileCopyThroughHandles) {
   install("COPY.COM", "MYCOPY.COM");
   const std::string text = "forty-one bytes, copied 16 at a time.\r\n!!";
