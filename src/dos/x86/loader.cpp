@@ -126,6 +126,8 @@ LoadedProgram loadProgram(Memory& memory, MemoryArena& arena, std::string_view f
                           const Environment& environment, std::uint16_t environmentSource,
                           std::uint16_t parentPsp) {
   std::optional<MzHeader> header;
+  // Program files are read at most one byte past what memory holds.
+  if (file.size() > kConventionalEnd) tooBig();
   if (exe) {
     auto parsed = parseMzHeader(file);
     if (auto* why = std::get_if<std::string>(&parsed)) throw LoadError(dos_error::kBadFormat, *why);

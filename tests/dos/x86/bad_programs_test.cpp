@@ -151,10 +151,15 @@ TEST_F(BadProgramsTest, OpenGivesDosErrorsAndNeverBlocks) {
   }
 }
 
-TEST_F(BadProgramsTest, ComLargerThanASegmentIsTooBig) {
+TEST_F(BadProgramsTest, ProgramsLargerThanMemoryAreTooBig) {
   write("BIG.COM", std::string(70000, '\x90'));
   EXPECT_EQ(run("BIG"), 1);
-  EXPECT_EQ(screenText(), "Program too big to fit in memory");
+  // An .EXE whose header claims a megabyte, and that is that long.
+  std::string exe = mzHeader(0, 2048, 0, 2, 0);
+  exe.resize(2048 * 512, '\x90');
+  write("HUGE.EXE", exe);
+  EXPECT_EQ(run("HUGE"), 1);
+  EXPECT_EQ(screenText(), "Program too big to fit in memory\nProgram too big to fit in memory");
 }
 
 TEST_F(BadProgramsTest, ExeNamedFileWithoutTheMarkIsNotRun) {
