@@ -64,6 +64,16 @@ TEST_F(BadProgramsTest, CtrlCEndsALoopThatCallsDos) {
   expectSessionGoesOn();
 }
 
+TEST_F(BadProgramsTest, CtrlCEndsOnlyTheChildOfAnExec) {
+  install("EXECARG.COM");
+  install("SPIN.COM");
+  keyboard.press(std::string(1, machine::keys::kCtrlC));
+  session.errorlevel = 9;
+  // The parent goes on and ends by itself, with the code AH=4Dh gave it.
+  EXPECT_EQ(run("EXECARG C:\\SPIN.COM"), 0);
+  EXPECT_EQ(screenText(), "^C");
+}
+
 TEST_F(BadProgramsTest, CtrlCInABatchFileAsksToEndIt) {
   install("SPIN.COM");
   write("LOOP.BAT", "@SPIN\r\n@ECHO after\r\n");
