@@ -55,7 +55,7 @@ void keyboardService(Machine& m, Registers& r) {
   switch (r.ah()) {
     case 0x00:
     case 0x10:
-      r.ax = keyWord(m.takeKey());
+      r.ax = keyWord(m.takeKey(false));
       break;
     case 0x01:
     case 0x11: {

@@ -11,7 +11,7 @@ namespace {
 
 // One byte of standard input: the keyboard's key (an extended key as 0, then its scan
 // code), or the next byte of a redirected input (Ctrl-Z at its end).
-std::uint8_t inputByte(Machine& m) {
+std::uint8_t inputByte(Machine& m, bool ctrlCBreaks = true) {
   if (!m.session.inputIsConsole()) {
     if (m.pendingInput.empty()) {
       const std::optional<std::string> line = m.session.readLine();
@@ -22,7 +22,7 @@ std::uint8_t inputByte(Machine& m) {
     m.pendingInput.erase(0, 1);
     return b;
   }
-  const std::string key = m.takeKey();
+  const std::string key = m.takeKey(ctrlCBreaks);
   if (machine::keys::isExtended(key)) {
     m.unreadKey(std::string(1, key[1]));
     return 0;
@@ -59,10 +59,11 @@ void directConsole(Machine& m, Registers& r) {  // 06h
     }
   }
   r.setFlag(flag::kZero, false);
-  r.setAl(inputByte(m));
+  r.setAl(inputByte(m, false));
 }
 
-void readNoEcho(Machine& m, Registers& r) { r.setAl(inputByte(m)); }  // 07h, 08h
+void readRaw(Machine& m, Registers& r) { r.setAl(inputByte(m, false)); }  // 07h
+void readNoEcho(Machine& m, Registers& r) { r.setAl(inputByte(m)); }      // 08h
 
 void writeString(Machine& m, Registers& r) {  // 09h
   std::string text;
@@ -133,6 +134,7 @@ void inputStatus(Machine& m, Registers& r) {  // 0Bh
     return;
   }
   if (!m.peekKey()) m.idleForKey();
+  m.checkBreak();
   r.setAl(m.peekKey() ? 0xFF : 0x00);
 }
 
@@ -164,7 +166,7 @@ void addConsoleServices(ServiceTable& t) {
   t[0x01] = readWithEcho;
   t[0x02] = writeChar;
   t[0x06] = directConsole;
-  t[0x07] = readNoEcho;
+  t[0x07] = readRaw;
   t[0x08] = readNoEcho;
   t[0x09] = writeString;
   t[0x0A] = bufferedInput;

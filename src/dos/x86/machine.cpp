@@ -1,5 +1,6 @@
 #include "dos/x86/machine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -107,14 +108,18 @@ void Machine::consoleOut(std::string_view bytes) {
   screenToVideo();
 }
 
+namespace {
+bool isCtrlC(const std::string& key) { return key.size() == 1 && key[0] == machine::keys::kCtrlC; }
+}  // namespace
+
 void Machine::lookAtKeyboard() {
   std::string key = session.keyboard.poll();
   if (key.empty()) return;
-  if (key.size() == 1 && key[0] == machine::keys::kCtrlC) throw CtrlBreak();
   typedAhead_.push_back(std::move(key));
 }
 
 std::optional<std::string> Machine::peekKey() {
+  lastKeyRead_ = std::chrono::steady_clock::now();
   if (typedAhead_.empty()) lookAtKeyboard();
   if (typedAhead_.empty()) return std::nullopt;
   return typedAhead_.front();
@@ -131,20 +136,28 @@ void Machine::idleForKey() {
   videoToScreen();
   machine::IdleWait waited = session.keyboard.waitIdle(machine::kPollsPerSecond / 100, false);
   if (waited.key.empty()) return;
-  if (waited.key.size() == 1 && waited.key[0] == machine::keys::kCtrlC) throw CtrlBreak();
   typedAhead_.push_back(std::move(waited.key));
 }
 
-std::string Machine::takeKey() {
+std::string Machine::takeKey(bool ctrlCBreaks) {
+  lastKeyRead_ = std::chrono::steady_clock::now();
+  std::string key;
   if (!typedAhead_.empty()) {
-    std::string key = std::move(typedAhead_.front());
+    key = std::move(typedAhead_.front());
     typedAhead_.pop_front();
-    return key;
+  } else {
+    videoToScreen();
+    key = session.keyboard.wait();
   }
-  videoToScreen();
-  std::string key = session.keyboard.wait();
-  if (key.size() == 1 && key[0] == machine::keys::kCtrlC) throw CtrlBreak();
+  if (ctrlCBreaks && isCtrlC(key)) throw CtrlBreak();
   return key;
+}
+
+void Machine::checkBreak() {
+  if (!typedAhead_.empty() && isCtrlC(typedAhead_.front())) {
+    typedAhead_.pop_front();
+    throw CtrlBreak();
+  }
 }
 
 std::size_t Machine::keepSearch(std::vector<DosFiles::Found> found) {
@@ -216,12 +229,51 @@ void Machine::maybeLookAtKeyboard() {
   lastLook_ = now;
   videoToScreen();
   lookAtKeyboard();
+  // A program that reads keys gets Ctrl-C as DOS gives it; one that has not read any for a
+  // while (an endless loop) is broken into.
+  if (now - lastKeyRead_ < kQuietStart) return;
+  const auto ctrlC = std::find_if(typedAhead_.begin(), typedAhead_.end(), isCtrlC);
+  if (ctrlC == typedAhead_.end()) return;
+  typedAhead_.erase(ctrlC);
+  throw CtrlBreak();
+}
+
+bool Machine::breakIntoProgram(std::optional<std::uint8_t> interruptedService) {
+  constexpr std::uint32_t kBreakVector = 0x23 * 4;
+  const std::uint16_t handlerIp = memory.word(kBreakVector);
+  const std::uint16_t handlerCs = memory.word(kBreakVector + 2);
+  if (handlerCs == kBiosSegment && handlerIp == stubOffset(0x23)) return false;
+  videoToScreen();
+  session.err("^C\r\n");
+  screenToVideo();
+  // The handler returns with IRET: into the stub of the interrupted service, which runs it
+  // again, or to where the program was.
+  Registers r = cpu.registers();
+  if (interruptedService) {
+    r.cs = kBiosSegment;
+    r.ip = stubOffset(*interruptedService);
+  }
+  r.sp = static_cast<std::uint16_t>(r.sp - 6);
+  memory.setWord(linear(r.ss, r.sp), r.ip);
+  memory.setWord(linear(r.ss, static_cast<std::uint16_t>(r.sp + 2)), r.cs);
+  memory.setWord(linear(r.ss, static_cast<std::uint16_t>(r.sp + 4)), r.flags);
+  r.cs = handlerCs;
+  r.ip = handlerIp;
+  r.setFlag(flag::kInterrupt, false);
+  r.setFlag(0x0100, false);  // trap
+  cpu.setRegisters(r);
+  return true;
 }
 
 void Machine::runUntilEnded() {
   const std::size_t depth = processes_.size();
   while (!processes_[depth - 1].ended) {
-    maybeLookAtKeyboard();
+    try {
+      maybeLookAtKeyboard();
+    } catch (const CtrlBreak&) {
+      if (!breakIntoProgram(std::nullopt)) throw;
+      continue;
+    }
     const StopReason why = cpu.run(kSliceInstructions);
     // The stubs are ROM on a PC: a program that wrote over them cannot go on.
     if (!biosIntact()) {
@@ -239,7 +291,12 @@ void Machine::runUntilEnded() {
         const std::uint16_t callerFlags =
             memory.word(linear(r.ss, static_cast<std::uint16_t>(r.sp + 4)));
         r.setFlag(flag::kInterrupt, (callerFlags & flag::kInterrupt) != 0);
-        dispatch(vector, r);
+        try {
+          dispatch(vector, r);
+        } catch (const CtrlBreak&) {
+          if (!breakIntoProgram(vector)) throw;
+          break;
+        }
         if (!processes_[depth - 1].ended) cpu.setRegisters(r);
         break;
       }

@@ -59,7 +59,11 @@ class Machine {
   EndKind lastEndKind() const { return lastEndKind_; }
 
   // Keys: typed-ahead keys first, then the keyboard. Waiting sleeps.
-  std::string takeKey();
+  // A Ctrl-C taken throws CtrlBreak when ctrlCBreaks (DOS's input), else it is a key (the
+  // BIOS's).
+  std::string takeKey(bool ctrlCBreaks = true);
+  // DOS's break check: a Ctrl-C waiting first throws CtrlBreak.
+  void checkBreak();
   std::optional<std::string> peekKey();
   // Puts a key back in front of the typed-ahead keys.
   void unreadKey(std::string key) { typedAhead_.push_front(std::move(key)); }
@@ -95,6 +99,9 @@ class Machine {
   void runUntilEnded();
   void dispatch(std::uint8_t vector, Registers& r);
   void lookAtKeyboard();
+  // Ctrl-C for a program with an INT 23h handler of its own: the handler runs, and the
+  // interrupted service (if any) runs again after it. False when DOS's own ends the program.
+  bool breakIntoProgram(std::optional<std::uint8_t> interruptedService);
   bool biosIntact() const;
   void maybeLookAtKeyboard();
   void updateTicks();
@@ -115,6 +122,7 @@ class Machine {
   std::uint64_t lastEmptyPoll_ = 0;
   static constexpr std::uint64_t kWaitingPollInstructions = 20'000;
   std::chrono::steady_clock::time_point started_{};
+  std::chrono::steady_clock::time_point lastKeyRead_{};
   static constexpr std::chrono::milliseconds kQuietStart{250};
   static constexpr std::chrono::milliseconds kLookEvery{50};
 };

@@ -61,13 +61,30 @@ TEST_F(ProgramsTest, KeysFromBiosAndLineInput) {
   EXPECT_EQ(screenText(), "a\nhelp\nLine:help");
 }
 
-TEST_F(ProgramsTest, CtrlCWhileWaitingForAKeyEndsTheProgram) {
+TEST_F(ProgramsTest, CtrlCInDosInputEndsTheProgram) {
   install("KEYS.COM");
+  keyboard.type("a");
   keyboard.press(std::string(1, machine::keys::kCtrlC));
   session.errorlevel = 3;
   run("KEYS");
-  EXPECT_EQ(screenText(), "^C");
+  EXPECT_EQ(screenText(), "a\n^C");
   EXPECT_EQ(session.errorlevel, 3);
+}
+
+TEST_F(ProgramsTest, CtrlCIsAnOrdinaryKeyForTheBios) {
+  install("KEYS.COM");
+  keyboard.press(std::string(1, machine::keys::kCtrlC));
+  keyboard.type("\r");
+  EXPECT_EQ(run("KEYS"), 0x2E);  // the scan code of C
+  EXPECT_EQ(screenText(), "\x03\n\nLine:");
+}
+
+TEST_F(ProgramsTest, ProgramsOwnCtrlCHandlerRunsAndDosRepeatsTheCall) {
+  install("BREAK.COM");
+  keyboard.press(std::string(1, machine::keys::kCtrlC));
+  keyboard.type("z");
+  EXPECT_EQ(run("BREAK"), 'z');
+  EXPECT_EQ(screenText(), "^C\nz");
 }
 
 TEST_F(ProgramsTest, DirectVideoWritesAndBiosVideoShowOnTheScreen) {
