@@ -184,6 +184,13 @@ TEST_F(ProgramsTest, ExecRunsAChildAndReadsItsExitCode) {
   EXPECT_EQ(screenText(), "child: running\nparent: child ended with 5");
 }
 
+TEST_F(ProgramsTest, ExecOfAnExeChildInAFolder) {
+  install("EXECARG.COM");
+  install("HELLOEXE.EXE", "SUB/HELLOEXE.EXE");
+  EXPECT_EQ(run("EXECARG SUB\\HELLOEXE.EXE"), 42);
+  EXPECT_EQ(screenText(), "Hello from an EXE!\nFar call through a relocation");
+}
+
 TEST_F(ProgramsTest, ExecOfAMissingChildFails) {
   install("EXEC.COM");
   EXPECT_EQ(run("EXEC"), 0xFE);
