@@ -210,7 +210,8 @@ TEST_F(ProgramTest, UnknownProgramFileIsRefused) {
   interpreter.runLine("OLD");
   EXPECT_EQ(session.errorlevel, 1);
   interpreter.runLine("EMPTY.COM");
-  EXPECT_EQ(screenText(), "This program cannot be run here\nThis program cannot be run here");
+  // The MZ mark makes it an .EXE to load, and its header is too short to be one.
+  EXPECT_EQ(screenText(), "Program has a damaged header\nThis program cannot be run here");
 }
 
 TEST_F(ProgramTest, LookupOrder) {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "dos/x86/run_program.h"
+
 namespace vex::dos {
 
 namespace {
@@ -286,6 +288,10 @@ void Interpreter::runExternal(const CommandLine& command, BatchMode mode) {
     return;
   }
   const ProgramHandler* handler = session_.programs.find(head);
+  if (handler == nullptr && x86::isDosProgram(found->dosPath, head)) {
+    session_.errorlevel = x86::runProgram(session_, found->dosPath, command.rest) & 0xFF;
+    return;
+  }
   if (handler == nullptr) {
     session_.err("This program cannot be run here\r\n");
     session_.errorlevel = 1;

@@ -1,0 +1,177 @@
+// INT 21h console input and output: characters and $-ended strings to the standard output,
+// keys and lines from the standard input (the keyboard, or a redirected file).
+#include <string>
+
+#include "dos/x86/services.h"
+#include "machine/keyboard.h"
+
+namespace vex::dos::x86 {
+
+namespace {
+
+// One byte of standard input: the keyboard's key (an extended key as 0, then its scan
+// code), or the next byte of a redirected input (Ctrl-Z at its end).
+std::uint8_t inputByte(Machine& m, bool ctrlCBreaks = true) {
+  if (!m.session.inputIsConsole()) {
+    if (m.pendingInput.empty()) {
+      const std::optional<std::string> line = m.session.readLine();
+      if (!line) return 0x1A;
+      m.pendingInput = *line + "\r\n";
+    }
+    const auto b = static_cast<std::uint8_t>(m.pendingInput.front());
+    m.pendingInput.erase(0, 1);
+    return b;
+  }
+  const std::string key = m.takeKey(ctrlCBreaks);
+  if (machine::keys::isExtended(key)) {
+    m.unreadKey(std::string(1, key[1]));
+    return 0;
+  }
+  return static_cast<std::uint8_t>(key.empty() ? 0 : key[0]);
+}
+
+void echoByte(Machine& m, std::uint8_t b) { m.consoleOut(std::string(1, static_cast<char>(b))); }
+
+void readWithEcho(Machine& m, Registers& r) {  // 01h
+  const std::uint8_t b = inputByte(m);
+  r.setAl(b);
+  if (b != 0) echoByte(m, b);
+}
+
+void writeChar(Machine& m, Registers& r) {  // 02h
+  m.consoleOut(std::string(1, static_cast<char>(r.dl())));
+  r.setAl(r.dl());
+}
+
+void directConsole(Machine& m, Registers& r) {  // 06h
+  if (r.dl() != 0xFF) {
+    m.consoleOut(std::string(1, static_cast<char>(r.dl())));
+    r.setAl(r.dl());
+    return;
+  }
+  if (m.session.inputIsConsole()) {
+    const std::optional<std::string> key = m.peekKey();
+    if (!key) {
+      m.idleForKey();
+      r.setFlag(flag::kZero, true);
+      r.setAl(0);
+      return;
+    }
+  }
+  r.setFlag(flag::kZero, false);
+  r.setAl(inputByte(m, false));
+}
+
+void readRaw(Machine& m, Registers& r) { r.setAl(inputByte(m, false)); }  // 07h
+void readNoEcho(Machine& m, Registers& r) { r.setAl(inputByte(m)); }      // 08h
+
+void writeString(Machine& m, Registers& r) {  // 09h
+  std::string text;
+  const std::uint32_t start = at(r.ds, r.dx);
+  for (std::uint32_t i = 0; i < 0x10000; ++i) {
+    const std::uint8_t b = m.memory.byte(start + i);
+    if (b == '$') break;
+    text.push_back(static_cast<char>(b));
+  }
+  m.consoleOut(text);
+  r.setAl('$');
+}
+
+}  // namespace
+
+std::string consoleLine(Machine& m, std::size_t room) {
+  std::string line;
+  while (true) {
+    const std::string key = m.takeKey();
+    if (machine::keys::isExtended(key) || key.empty()) continue;
+    const char c = key[0];
+    if (c == machine::keys::kEnter) {
+      m.consoleOut("\r");
+      return line;
+    }
+    if (c == machine::keys::kBackspace) {
+      if (!line.empty()) {
+        line.pop_back();
+        m.consoleOut("\b \b");
+      }
+    } else if (c == machine::keys::kEsc) {
+      line.clear();
+      m.consoleOut("\\\r\n");
+    } else if (line.size() + 1 < room) {
+      line.push_back(c);
+      m.consoleOut(std::string(1, c));
+    } else {
+      m.consoleOut("\a");
+    }
+  }
+}
+
+namespace {
+
+void bufferedInput(Machine& m, Registers& r) {  // 0Ah
+  const std::uint32_t buffer = at(r.ds, r.dx);
+  const std::uint8_t room = m.memory.byte(buffer);
+  if (room == 0) return;
+  std::string line;
+  if (m.session.inputIsConsole()) {
+    line = consoleLine(m, room);
+  } else {
+    while (true) {
+      const std::uint8_t b = inputByte(m);
+      if (b == '\r' || b == 0x1A) break;
+      if (b != '\n') line.push_back(static_cast<char>(b));
+    }
+  }
+  if (line.size() > static_cast<std::size_t>(room - 1)) line.resize(room - 1);
+  m.memory.setByte(buffer + 1, static_cast<std::uint8_t>(line.size()));
+  m.memory.write(buffer + 2, line);
+  m.memory.setByte(buffer + 2 + static_cast<std::uint32_t>(line.size()), '\r');
+}
+
+void inputStatus(Machine& m, Registers& r) {  // 0Bh
+  if (!m.session.inputIsConsole()) {
+    r.setAl(0xFF);
+    return;
+  }
+  if (!m.peekKey()) m.idleForKey();
+  m.checkBreak();
+  r.setAl(m.peekKey() ? 0xFF : 0x00);
+}
+
+void flushAndRead(Machine& m, Registers& r) {  // 0Ch
+  while (m.session.inputIsConsole() && m.peekKey()) m.takeKey();
+  switch (r.al()) {
+    case 0x01:
+      readWithEcho(m, r);
+      break;
+    case 0x06:
+      directConsole(m, r);
+      break;
+    case 0x07:
+    case 0x08:
+      readNoEcho(m, r);
+      break;
+    case 0x0A:
+      bufferedInput(m, r);
+      break;
+    default:
+      r.setAl(0);
+      break;
+  }
+}
+
+}  // namespace
+
+void addConsoleServices(ServiceTable& t) {
+  t[0x01] = readWithEcho;
+  t[0x02] = writeChar;
+  t[0x06] = directConsole;
+  t[0x07] = readRaw;
+  t[0x08] = readNoEcho;
+  t[0x09] = writeString;
+  t[0x0A] = bufferedInput;
+  t[0x0B] = inputStatus;
+  t[0x0C] = flushAndRead;
+}
+
+}  // namespace vex::dos::x86

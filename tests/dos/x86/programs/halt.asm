@@ -1,0 +1,4 @@
+; Halts with interrupts off.
+org 100h
+  cli
+  hlt

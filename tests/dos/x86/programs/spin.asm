@@ -1,0 +1,3 @@
+; Loops for ever.
+org 100h
+  jmp $
