@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "console/console.h"
+#include "core/settings.h"
 #include "core/shell.h"
 #include "drive_lock.h"
 #include "dump.h"
@@ -121,6 +122,8 @@ int main(int argc, char** argv) {
   } catch (const dos::DosError& e) {
     return usageError(std::string("cannot install C:\\VEX3: ") + e.what());
   }
+
+  files.setRestriction(core::bootRestriction(files));
 
   machine::Screen screen;
   machine::Clock clock = options.clock ? machine::Clock(*options.clock) : machine::Clock();

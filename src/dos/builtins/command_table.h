@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/fs/restriction.h"
 #include "dos/interpreter/command_line.h"
 
 namespace vex::dos {
@@ -56,11 +57,24 @@ inline constexpr unsigned kRawHelp = 4;         // "/?" is help only as the whol
 inline constexpr unsigned kExternal = 8;
 }  // namespace flags
 
+// The operations of one call when they depend on its arguments (FORMAT's drive).
+using OpsOfCall = FileOps (*)(const DosSession&, const CommandArgs&);
+// A rule about the whole command beyond its operations (level 1's DEL of a whole folder):
+// true when the level refuses this call.
+using CommandRule = bool (*)(const DosSession&, const CommandArgs&, const Restriction&);
+
 struct CommandRow {
   std::string_view name;  // upper case
   CommandHandler handler;
   unsigned flags;
   std::string_view help;  // lines ended by CRLF, shown for "/?"
+  // Everything the command may do to a drive through its arguments (redirections are
+  // checked apart). The interpreter refuses the call before it starts when the level in
+  // force forbids any of them, so a command is never half done. No default: a new row
+  // that leaves it out does not build.
+  FileOps ops;
+  OpsOfCall opsOfCall = nullptr;  // replaces ops when set
+  CommandRule rule = nullptr;
 };
 
 class CommandTable {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "dos/interpreter/command_check.h"
+
 namespace vex::dos {
 
 namespace {
@@ -140,12 +142,26 @@ void Interpreter::execute(const CommandLine& command, BatchMode mode) {
   }
   if (row != nullptr) {
     const builtins::CommandRow chosen = *row;  // a handler may change the table
+    const builtins::CommandArgs args = builtins::makeCommandArgs(chosen.name, rest, this);
+    // Checked before any redirection is opened, so a refused command leaves no file behind.
+    if ((!isHelpCall(chosen, args) && commandRefused(session_, chosen, args)) ||
+        redirectionRefused(session_, command)) {
+      refuse();
+      return;
+    }
     DosSession::Redirection redirection(session_);
     if (!openRedirections(command, redirection)) return;
-    runInternal(chosen, rest);
+    runInternal(chosen, args);
     return;
   }
   runExternal(command, mode);
+}
+
+void Interpreter::refuse() {
+  // On the console whatever the output is, and read before anything draws over it.
+  session_.err(std::string(kRestrictedMessage) + "\r\n");
+  session_.waitKey();
+  session_.errorlevel = 1;
 }
 
 bool Interpreter::openRedirections(const CommandLine& command,
@@ -165,6 +181,10 @@ bool Interpreter::openRedirections(const CommandLine& command,
     try {
       redirection.output(*command.output, command.append);
     } catch (const DosError& e) {
+      if (e.code() == DosErrc::kRestricted) {
+        refuse();
+        return false;
+      }
       session_.err(std::string(e.code() == DosErrc::kNotReady ? e.what() : "File creation error") +
                    "\r\n");
       return false;
@@ -176,14 +196,16 @@ bool Interpreter::openRedirections(const CommandLine& command,
   return true;
 }
 
-void Interpreter::runInternal(const builtins::CommandRow& row, std::string_view raw) {
-  const builtins::CommandArgs args = builtins::makeCommandArgs(row.name, raw, this);
-  const std::string_view text = trimLeft(raw);
-  const bool help = (row.flags & builtins::flags::kRawHelp) != 0
-                        ? text.starts_with("/?") && onlyBlanks(text.substr(2))
-                        : args.parsed.hasSwitch("?");
+bool Interpreter::isHelpCall(const builtins::CommandRow& row, const builtins::CommandArgs& args) {
+  const std::string_view text = trimLeft(args.raw);
+  return (row.flags & builtins::flags::kRawHelp) != 0
+             ? text.starts_with("/?") && onlyBlanks(text.substr(2))
+             : args.parsed.hasSwitch("?");
+}
+
+void Interpreter::runInternal(const builtins::CommandRow& row, const builtins::CommandArgs& args) {
   const bool setsErrorlevel = (row.flags & builtins::flags::kSetsErrorlevel) != 0;
-  if (help) {
+  if (isHelpCall(row, args)) {
     session_.out(row.help);
     if (setsErrorlevel) session_.errorlevel = 0;
     return;
@@ -193,13 +215,14 @@ void Interpreter::runInternal(const builtins::CommandRow& row, std::string_view 
     const int code = row.handler(session_, args);
     if (setsErrorlevel) session_.errorlevel = code & 0xFF;
   } catch (const DosError& e) {
+    if (e.code() == DosErrc::kRestricted) return refuse();
     session_.err(std::string(e.what()) + "\r\n");
     if (setsErrorlevel) session_.errorlevel = 1;
   }
 }
 
 std::optional<Interpreter::FoundProgram> Interpreter::findProgram(std::string_view word,
-                                                                 bool currentFolderOnly) const {
+                                                                  bool currentFolderOnly) const {
   if (unusableName(word) || hasWildcards(word)) return std::nullopt;
   const std::size_t partStart = lastPartStart(word);
   const std::string_view name = word.substr(partStart);
@@ -272,6 +295,7 @@ void Interpreter::runExternal(const CommandLine& command, BatchMode mode) {
     return;
   }
 
+  if (redirectionRefused(session_, command)) return refuse();
   DosSession::Redirection redirection(session_);
   if (!openRedirections(command, redirection)) return;
   std::string head;
@@ -307,6 +331,7 @@ void Interpreter::runExternal(const CommandLine& command, BatchMode mode) {
   try {
     session_.errorlevel = program(session_, trimLeft(command.rest)) & 0xFF;
   } catch (const DosError& e) {
+    if (e.code() == DosErrc::kRestricted) return refuse();
     session_.err(std::string(e.what()) + "\r\n");
     session_.errorlevel = 1;
   }

@@ -66,7 +66,10 @@ class Interpreter final : private builtins::CommandHost {
 
   void execute(const CommandLine& command, BatchMode mode);
   bool openRedirections(const CommandLine& command, DosSession::Redirection& redirection);
-  void runInternal(const builtins::CommandRow& row, std::string_view raw);
+  static bool isHelpCall(const builtins::CommandRow& row, const builtins::CommandArgs& args);
+  void runInternal(const builtins::CommandRow& row, const builtins::CommandArgs& args);
+  // The level in force refuses the command: the security message, a key, errorlevel 1.
+  void refuse();
   // A program file for a command word: its folder, or the current folder and then each
   // PATH folder, trying .COM, .EXE and .BAT unless the word names its extension.
   std::optional<FoundProgram> findProgram(std::string_view word,
