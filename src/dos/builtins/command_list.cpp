@@ -64,7 +64,7 @@ constexpr CommandRow kCoreRows[] = {
     {"ECHO", cmdEcho, kRawHelp, kEchoHelp, ops::kNone},
     {"EXIT", cmdExit, kNone, kExitHelp, ops::kNone},
     {"GOTO", cmdGoto, kBatchOnly | kRawHelp, kGotoHelp, ops::kNone},
-    {"IF", cmdIf, kRawHelp, kIfHelp, ops::kNone},
+    {"IF", cmdIf, kRawHelp, kIfHelp, ops::kNone, nullptr, nullptr, ifRunsLine},
     {"MD", cmdMkdir, kNone, kMkdirHelp, ops::kCreate},
     {"MKDIR", cmdMkdir, kNone, kMkdirHelp, ops::kCreate},
     {"PATH", cmdPath, kRawHelp, kPathHelp, ops::kNone},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,10 @@ using OpsOfCall = FileOps (*)(const DosSession&, const CommandArgs&);
 // true when the level refuses this call.
 using CommandRule = bool (*)(const DosSession&, const CommandArgs&, const Restriction&);
 
+// The command line that a command runs itself (IF's command when its condition holds,
+// COMMAND /C's line); nullopt when it runs none.
+using RunsLine = std::optional<std::string> (*)(const DosSession&, const CommandArgs&);
+
 struct CommandRow {
   std::string_view name;  // upper case
   CommandHandler handler;
@@ -75,6 +80,9 @@ struct CommandRow {
   FileOps ops;
   OpsOfCall opsOfCall = nullptr;  // replaces ops when set
   CommandRule rule = nullptr;
+  // Checked with the command before either starts, so that the outer command's
+  // redirection is not opened for an inner command that the level refuses.
+  RunsLine runsLine = nullptr;
 };
 
 class CommandTable {

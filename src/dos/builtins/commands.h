@@ -13,6 +13,8 @@ int cmdEcho(DosSession& session, const CommandArgs& args);
 int cmdExit(DosSession& session, const CommandArgs& args);
 int cmdGoto(DosSession& session, const CommandArgs& args);
 int cmdIf(DosSession& session, const CommandArgs& args);
+// The command IF runs: its condition holds and a command follows.
+std::optional<std::string> ifRunsLine(const DosSession& session, const CommandArgs& args);
 int cmdMkdir(DosSession& session, const CommandArgs& args);
 int cmdPath(DosSession& session, const CommandArgs& args);
 int cmdPause(DosSession& session, const CommandArgs& args);

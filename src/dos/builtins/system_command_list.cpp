@@ -86,7 +86,8 @@ constexpr std::string_view kUndeleteHelp =
     "  /DS    Uses the delete store (the only method here).\r\n";
 
 constexpr CommandRow kSystemRows[] = {
-    {"COMMAND", cmdCommand, kSetsErrorlevel | kRawHelp, kCommandHelp, ops::kNone},
+    {"COMMAND", cmdCommand, kSetsErrorlevel | kRawHelp, kCommandHelp, ops::kNone, nullptr,
+     nullptr, commandRunsLine},
     {"DISKCOPY", cmdDiskcopy, kSetsErrorlevel | kExternal, kDiskcopyHelp,
      ops::kFormatDrive | ops::kDeleteFile | ops::kCreate | ops::kWrite},
     {"FC", cmdFc, kSetsErrorlevel | kExternal, kFcHelp, ops::kNone},

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "dos/builtins/system_commands.h"
 #include "dos/interpreter/command_check.h"
 
 namespace vex::dos {
@@ -113,7 +114,7 @@ void Interpreter::execute(const CommandLine& command, BatchMode mode) {
   const std::string& word = command.word;
   if (word.empty()) return;
 
-  if (word.size() == 2 && word[1] == ':' && std::isalpha(static_cast<unsigned char>(word[0]))) {
+  if (isDriveChange(word)) {
     try {
       session_.files.setCurrentDrive(static_cast<char>(std::toupper(word[0])));
     } catch (const DosError&) {
@@ -122,39 +123,91 @@ void Interpreter::execute(const CommandLine& command, BatchMode mode) {
     return;
   }
 
-  const builtins::CommandRow* row = session_.commands.find(word);
-  std::string rest = command.rest;
-  if (row == nullptr) {
+  const Chosen chosen = choose(command);
+  // Checked before any redirection is opened, so a refused command leaves no file behind.
+  if (refusedBeforeStart(command, chosen, 0)) {
+    refuse();
+    return;
+  }
+  if (chosen.row != nullptr) {
+    const builtins::CommandRow row = *chosen.row;  // a handler may change the table
+    const builtins::CommandArgs args = builtins::makeCommandArgs(row.name, chosen.rest, this);
+    DosSession::Redirection redirection(session_);
+    if (!openRedirections(command, redirection)) return;
+    runInternal(row, args);
+    return;
+  }
+  runExternal(command, mode);
+}
+
+bool Interpreter::isDriveChange(std::string_view word) {
+  return word.size() == 2 && word[1] == ':' && std::isalpha(static_cast<unsigned char>(word[0]));
+}
+
+Interpreter::Chosen Interpreter::choose(const CommandLine& command) const {
+  const std::string& word = command.word;
+  Chosen chosen{session_.commands.find(word), command.rest};
+  if (chosen.row == nullptr) {
     // "CD..", "CD\DOS", "ECHO." : an internal name glued to a path or a dot.
     for (const builtins::CommandRow& candidate : session_.commands.rows()) {
       const std::size_t n = candidate.name.size();
       if (word.size() > n && (word[n] == '.' || word[n] == '\\') &&
           upper(word.substr(0, n)) == candidate.name) {
-        row = &candidate;
-        rest = word.substr(n) + command.rest;
+        chosen.row = &candidate;
+        chosen.rest = word.substr(n) + command.rest;
         break;
       }
     }
   }
-  if (row != nullptr && (row->flags & builtins::flags::kExternal) != 0 &&
+  if (chosen.row != nullptr && (chosen.row->flags & builtins::flags::kExternal) != 0 &&
       lastPartStart(word) == 0 && findProgram(word, /*currentFolderOnly=*/true)) {
-    row = nullptr;  // the program file in the current folder comes first
+    chosen.row = nullptr;  // the program file in the current folder comes first
   }
-  if (row != nullptr) {
-    const builtins::CommandRow chosen = *row;  // a handler may change the table
-    const builtins::CommandArgs args = builtins::makeCommandArgs(chosen.name, rest, this);
-    // Checked before any redirection is opened, so a refused command leaves no file behind.
-    if ((!isHelpCall(chosen, args) && commandRefused(session_, chosen, args)) ||
-        redirectionRefused(session_, command)) {
-      refuse();
-      return;
-    }
-    DosSession::Redirection redirection(session_);
-    if (!openRedirections(command, redirection)) return;
-    runInternal(chosen, args);
-    return;
+  return chosen;
+}
+
+bool Interpreter::refusedBeforeStart(const CommandLine& command, const Chosen& chosen,
+                                     int depth) const {
+  if (session_.files.restriction().forbidden() == ops::kNone) return false;
+  std::optional<FoundProgram> found;
+  if (chosen.row == nullptr) {
+    found = findProgram(command.word);
+    // A batch file's redirections open nothing; its lines are checked as they run.
+    if (found && found->batch) return false;
   }
-  runExternal(command, mode);
+  if (redirectionRefused(session_, command)) return true;
+  std::optional<std::string> inner;
+  if (chosen.row != nullptr) {
+    const builtins::CommandArgs args =
+        builtins::makeCommandArgs(chosen.row->name, chosen.rest, nullptr);
+    if (isHelpCall(*chosen.row, args)) return false;
+    if (commandRefused(session_, *chosen.row, args)) return true;
+    if (chosen.row->runsLine != nullptr) inner = chosen.row->runsLine(session_, args);
+  } else if (found && isCommandProgram(found->dosPath)) {
+    inner =
+        builtins::commandRunsLine(session_, builtins::makeCommandArgs("", command.rest, nullptr));
+  }
+  // Deeper lines are still checked when they run; only the outer redirections go unseen.
+  if (!inner || depth >= kMaxCheckDepth) return false;
+  const CommandLine innerCommand = parseCommandLine(*inner);
+  if (!innerCommand.error.empty() || innerCommand.word.empty() ||
+      isDriveChange(innerCommand.word)) {
+    return redirectionRefused(session_, innerCommand);
+  }
+  return refusedBeforeStart(innerCommand, choose(innerCommand), depth + 1);
+}
+
+bool Interpreter::isCommandProgram(const std::string& dosPath) const {
+  std::string head;
+  try {
+    std::ifstream in(session_.files.existingFile(dosPath), std::ios::binary);
+    head.resize(kCommandMarker.size());
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+  } catch (const DosError&) {
+    return false;
+  }
+  return head == kCommandMarker;
 }
 
 void Interpreter::refuse() {
@@ -295,7 +348,6 @@ void Interpreter::runExternal(const CommandLine& command, BatchMode mode) {
     return;
   }
 
-  if (redirectionRefused(session_, command)) return refuse();
   DosSession::Redirection redirection(session_);
   if (!openRedirections(command, redirection)) return;
   std::string head;

@@ -64,7 +64,22 @@ class Interpreter final : private builtins::CommandHost {
   void shiftParameters() override;
   void requestExit() override { exitRequested_ = true; }
 
+  // The row a command word names (nullptr: a program or batch file) and the text after it.
+  struct Chosen {
+    const builtins::CommandRow* row = nullptr;
+    std::string rest;
+  };
+  // Lines inside lines (IF IF ..., COMMAND /C COMMAND /C ...) looked through before the first
+  // starts.
+  static constexpr int kMaxCheckDepth = 16;
+
   void execute(const CommandLine& command, BatchMode mode);
+  static bool isDriveChange(std::string_view word);
+  Chosen choose(const CommandLine& command) const;
+  // The one check every command passes after expansion, "@", separators, aliases and the
+  // choice of internal command or program: what it and any line it runs itself may do.
+  bool refusedBeforeStart(const CommandLine& command, const Chosen& chosen, int depth) const;
+  bool isCommandProgram(const std::string& dosPath) const;
   bool openRedirections(const CommandLine& command, DosSession::Redirection& redirection);
   static bool isHelpCall(const builtins::CommandRow& row, const builtins::CommandArgs& args);
   void runInternal(const builtins::CommandRow& row, const builtins::CommandArgs& args);
