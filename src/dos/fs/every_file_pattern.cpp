@@ -4,19 +4,15 @@ namespace vex::dos {
 
 namespace {
 
-// A wildcard field that matches every name of its width: a star anywhere after question
-// marks, or question marks filling the width.
+// A wildcard field that matches every name of its width, as the matcher reads it: a star
+// after nothing but question marks ends the field (what follows it is never looked at), or
+// question marks fill the width.
 bool allWild(std::string_view field, std::size_t width) {
-  if (field.empty()) return false;
-  bool star = false;
   for (char c : field) {
-    if (c == '*') {
-      star = true;
-    } else if (c != '?') {
-      return false;
-    }
+    if (c == '*') return true;
+    if (c != '?') return false;
   }
-  return star || field.size() >= width;
+  return !field.empty() && field.size() >= width;
 }
 
 }  // namespace
