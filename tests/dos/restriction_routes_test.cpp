@@ -72,7 +72,9 @@ struct Route {
   // Writes what the route needs and runs the line; the drive is snapshotted in between.
   std::function<void(RestrictionRoutes&)> prepare;
   std::function<void(RestrictionRoutes&)> run;
-  bool batchGoesOn = false;  // a batch line after the command shows "GOES ON"
+  bool batchGoesOn = false;      // a batch line after the command shows "GOES ON"
+  std::string typedBefore = {};  // keys before the test's own
+  std::string typedAfter = {};
 };
 
 // The command word of a spelling and what follows it ("DEL,*.*": "DEL" and ",*.*").
@@ -122,6 +124,16 @@ std::vector<Route> routes(const std::string& line) {
                  },
                  asLine("LAUNCH")});
   }
+  r.push_back({"COMMAND.COM run as a program",
+               [](RestrictionRoutes& f) {
+                 registerCommandProgram(f.session.programs);
+                 f.write("COMMAND.COM", ProgramRegistry::fileContent(std::string(kCommandMarker)));
+               },
+               asLine("C:\\COMMAND.COM /C " + line)});
+  if (line.size() < 100 && line.find('\t') == std::string::npos) {
+    // The line is typed at the prompt, then the test's keys, then EXIT.
+    r.push_back({"COMMAND's own prompt", nothing, asLine("COMMAND"), false, line + "\r", "EXIT\r"});
+  }
   r.push_back({"SETPATH.BAT called by the launcher", writeBatch("VEX3/SETPATH.BAT", line + "\r\n"),
                asLine("CALL C:\\VEX3\\SETPATH.BAT")});
   return r;
@@ -138,19 +150,35 @@ std::vector<std::string> join(std::vector<std::string> a, const std::vector<std:
 }
 
 const std::vector<std::string> kLevel1 = {
-    "DEL *.*",          "DEL,*.*",
-    "DEL;*.*",          "DEL=*.*",
-    "DEL\t*.*",         "DEL/P *.*",
-    "DEL >NUL *.*",     "del *.*",
-    "ERASE *",          "DEL *.",
-    "DEL ????????.???", "DEL *.???",
-    "DEL SUB",          "DEL .",
-    "DEL C:",           "DEL C:\\SUB\\*.*",
-    "ERASE\\SUB",       "DEL *.* >OUT.TXT",
-    "DELTREE /Y SUB",   "DELTREE.EXE /Y SUB",
-    "RD SUB\\EMPTY",    "RMDIR SUB\\EMPTY",
-    "RD\\SUB\\EMPTY",   "FORMAT C:",
+    "DEL *.*",
+    "DEL,*.*",
+    "DEL;*.*",
+    "DEL=*.*",
+    "DEL\t*.*",
+    "DEL/P *.*",
+    "DEL >NUL *.*",
+    "del *.*",
+    "ERASE *",
+    "DEL *.",
+    "DEL ????????.???",
+    "DEL *.???",
+    "DEL SUB",
+    "DEL .",
+    "DEL C:",
+    "DEL C:\\SUB\\*.*",
+    "ERASE\\SUB",
+    "DEL *.* >OUT.TXT",
+    "DELTREE /Y SUB",
+    "DELTREE.EXE /Y SUB",
+    "RD SUB\\EMPTY",
+    "RMDIR SUB\\EMPTY",
+    "RD\\SUB\\EMPTY",
+    "FORMAT C:",
     "FORMAT C: /Q",
+    "DEL *A.*",
+    "DEL *.*%",
+    "DEL \"x\" *.*",
+    "DEL" + std::string(4000, ',') + "*.*",
 };
 const std::vector<std::string> kLevel2 = join(kLevel1, {
                                                            "DEL A.TXT",
@@ -193,7 +221,9 @@ TEST_P(RefusedEverywhere, DriveUnchangedAndMessageShown) {
       route.prepare(f);
       const Tree before = f.tree();
       f.files.setRestriction(Restriction(c.level));
+      f.keyboard.type(route.typedBefore);
       f.keyboard.type("k");  // the key that the message waits for
+      f.keyboard.type(route.typedAfter);
       try {
         route.run(f);
       } catch (const NoMoreKeys&) {
@@ -236,7 +266,9 @@ TEST_P(AllowedEverywhere, WorksAndShowsNoMessage) {
     for (const std::string& name : c.removed) expected.erase(name);
     for (const auto& [name, content] : c.added) expected[name] = content;
     f.files.setRestriction(Restriction(c.level));
+    f.keyboard.type(route.typedBefore);
     f.keyboard.type(c.keys);
+    f.keyboard.type(route.typedAfter);
     try {
       route.run(f);
     } catch (const NoMoreKeys&) {
