@@ -39,6 +39,22 @@ Device deviceOf(std::string_view dosName);
 // A DOS name that the host could misread: empty, or holding a control character.
 bool unusableName(std::string_view dosName);
 
+// The program's own file work run as a DOS line (the shell's version report into TEMP.TMP):
+// while this lives no level refuses anything, and the level comes back when it ends.
+class OwnFileWork {
+ public:
+  explicit OwnFileWork(FileSystem& files) : files_(files), saved_(files.restriction()) {
+    files_.setRestriction(Restriction());
+  }
+  ~OwnFileWork() { files_.setRestriction(saved_); }
+  OwnFileWork(const OwnFileWork&) = delete;
+  OwnFileWork& operator=(const OwnFileWork&) = delete;
+
+ private:
+  FileSystem& files_;
+  Restriction saved_;
+};
+
 struct DosSession {
   DosSession(machine::Screen& screen, machine::Keyboard& keyboard, machine::Clock& clock,
              FileSystem& files);

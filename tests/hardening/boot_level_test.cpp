@@ -126,6 +126,17 @@ TEST(BootLevel, HoldsForSetpathBatBeforeTheShellRuns) {
   EXPECT_EQ(slurp(s.c / "SUB" / "KEEP.TXT"), "keep\r\n");
 }
 
+// VER's report file is the shell's own work: no level refuses it.
+TEST(BootLevel, TheShellsOwnVersionReportRunsAtLevelThree) {
+  Scratch s;
+  ASSERT_EQ(runVex(s, "--dos", "").status, 3);
+  setLevel(s, "3");
+  const VexRun run = runVex(s, "", "ver{Enter}{Snap}");
+  EXPECT_NE(run.screen.find("DOS version info:"), std::string::npos) << run.screen;
+  EXPECT_NE(run.screen.find("VEX-DOS Version 3.0"), std::string::npos) << run.screen;
+  EXPECT_EQ(run.screen.find("Security Restrictions"), std::string::npos) << run.screen;
+}
+
 TEST(BootLevel, LevelZeroRefusesNothing) {
   Scratch s;
   ASSERT_EQ(runVex(s, "--dos", "").status, 3);
