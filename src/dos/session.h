@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -103,8 +104,10 @@ struct DosSession {
   // Redirection: the standard output becomes a DOS file (created or emptied, or appended
   // to) or device until the matching pop. Throws DosError when it cannot be opened.
   void pushOutput(std::string_view dosName, bool append);
-  // Output into a string (for pipes and captures); the string must outlive the push.
-  void pushOutputBuffer(std::string& buffer);
+  // Output into a string (for pipes and captures); the string must outlive the push. Past
+  // limit bytes a write throws DosError(kDiskFull), as a full disk would.
+  void pushOutputBuffer(std::string& buffer,
+                        std::size_t limit = std::numeric_limits<std::size_t>::max());
   void popOutput();
   // The standard input becomes a DOS file or device; throws DosError (kFileNotFound, ...).
   void pushInput(std::string_view dosName);

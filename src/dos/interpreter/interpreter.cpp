@@ -102,8 +102,52 @@ int Interpreter::runLine(std::string_view line) {
 }
 
 int Interpreter::runLine(std::string_view line, BatchMode mode) {
-  execute(parseCommandLine(line), mode);
+  std::vector<std::string> stages = splitPipeline(line);
+  if (stages.size() == 1) {
+    execute(parseCommandLine(line), mode);
+  } else {
+    runPipeline(stages);
+  }
   return session_.errorlevel;
+}
+
+void Interpreter::runPipeline(const std::vector<std::string>& stages) {
+  // Every stage is checked before the first runs, so a refused stage leaves nothing half done.
+  for (const std::string& stage : stages) {
+    const CommandLine command = parseCommandLine(stage);
+    if (command.word.empty() && command.error.empty()) {
+      session_.err("Syntax error\r\n");
+      return;
+    }
+    if (command.error.empty() && !isDriveChange(command.word) &&
+        refusedBeforeStart(command, choose(command), 0)) {
+      refuse();
+      return;
+    }
+  }
+  // Each stage runs to its end; its output, held in memory, is the next one's input.
+  std::string input;
+  for (std::size_t i = 0; i < stages.size(); ++i) {
+    std::string output;
+    struct Plumbing {
+      DosSession& session;
+      bool in = false, out = false;
+      ~Plumbing() {
+        if (in) session.popInput();
+        if (out) session.popOutput();
+      }
+    } plumbing{session_};
+    if (i > 0) {
+      session_.pushInputText(std::move(input));
+      plumbing.in = true;
+    }
+    if (i + 1 < stages.size()) {
+      session_.pushOutputBuffer(output, kMaxPipeBytes);
+      plumbing.out = true;
+    }
+    execute(parseCommandLine(stages[i]), BatchMode::kCall);
+    input = std::move(output);
+  }
 }
 
 void Interpreter::execute(const CommandLine& command, BatchMode mode) {

@@ -73,6 +73,10 @@ class Interpreter final : private builtins::CommandHost {
   // starts.
   static constexpr int kMaxCheckDepth = 16;
 
+  // What one stage of a pipe may hand to the next.
+  static constexpr std::size_t kMaxPipeBytes = std::size_t{16} << 20;
+
+  void runPipeline(const std::vector<std::string>& stages);
   void execute(const CommandLine& command, BatchMode mode);
   static bool isDriveChange(std::string_view word);
   Chosen choose(const CommandLine& command) const;
