@@ -139,10 +139,8 @@ const Scratch& scratch() {
 int boundedCommand(vex::dos::DosSession& session, const vex::dos::builtins::CommandArgs& args) {
   vex::dos::Interpreter child(session);
   child.setMaxSteps(kMaxSteps);
-  if (const auto line = vex::dos::builtins::commandRunsLine(session, args)) {
-    return child.runLine(*line);
-  }
-  return 0;
+  const auto lines = vex::dos::builtins::commandRunsLines(session, args);
+  return lines.empty() ? 0 : child.runLine(lines.front());
 }
 
 }  // namespace
@@ -168,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   session.printSpool = s.base / "spool.txt";
   session.commands.add({"COMMAND", &boundedCommand, vex::dos::builtins::flags::kSetsErrorlevel, "",
                         vex::dos::ops::kNone, nullptr, nullptr,
-                        &vex::dos::builtins::commandRunsLine});
+                        &vex::dos::builtins::commandRunsLines});
   files.setRestriction(vex::dos::Restriction(level));
 
   const std::string firstLine = batch.substr(0, batch.find_first_of("\r\n"));

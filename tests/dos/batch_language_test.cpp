@@ -83,6 +83,79 @@ TEST_F(BatchLanguage, Pipes) {
   });
 }
 
+std::pair<std::string, std::string> batch(const std::string& lines) {
+  return {"T.BAT", "@ECHO OFF\r\n" + lines};
+}
+
+TEST_F(BatchLanguage, For) {
+  const std::pair<std::string, std::string> a = {"A.TXT", "a\r\n"};
+  const std::pair<std::string, std::string> b = {"B.TXT", "b\r\n"};
+  check({
+      {"at the prompt each command shows as it runs",
+       {},
+       "FOR %F IN (A B) DO ECHO %F",
+       "\nC:\\>ECHO A\nA\n\nC:\\>ECHO B\nB"},
+      {"wildcards in directory order",
+       {b, a, {"C.DOC", "c"}, batch("FOR %%F IN (*.TXT) DO TYPE %%F\r\n")},
+       "T",
+       "a\nb"},
+      {"blanks, commas, semicolons and equals signs separate the set",
+       {batch("FOR %%F IN (X,Y;Z=W  V) DO ECHO %%F\r\n")},
+       "T",
+       "X\nY\nZ\nW\nV"},
+      {"an empty set runs nothing",
+       {batch("FOR %%F IN () DO ECHO %%F\r\nECHO end\r\n")},
+       "T",
+       "end"},
+      {"a wildcard that matches nothing", {batch("FOR %%F IN (*.XYZ) DO ECHO %%F\r\n")}, "T", ""},
+      {"a missing DO", {batch("FOR %%F IN (A) ECHO %%F\r\n")}, "T", "Syntax error"},
+      {"a missing set", {batch("FOR %%F IN DO ECHO %%F\r\n")}, "T", "Syntax error"},
+      {"a missing command", {batch("FOR %%F IN (A) DO\r\n")}, "T", "Syntax error"},
+      {"FOR cannot nest",
+       {batch("FOR %%F IN (A) DO FOR %%G IN (B) DO ECHO %%G\r\nECHO next\r\n")},
+       "T",
+       "FOR cannot be nested.\nnext"},
+      {"the command may be IF",
+       {a, batch("FOR %%F IN (A.TXT Q.TXT) DO IF EXIST %%F ECHO %%F is here\r\n")},
+       "T",
+       "A.TXT is here"},
+      {"the command may be CALL",
+       {batch("FOR %%F IN (1 2) DO CALL U %%F\r\nECHO back\r\n"), {"U.BAT", "ECHO [%1]\r\n"}},
+       "T",
+       "[1]\n[2]\nback"},
+      {"a pipe takes the whole loop's output",
+       {a, b, batch("FOR %%F IN (B.TXT A.TXT) DO TYPE %%F | SORT\r\n")},
+       "T",
+       "a\nb"},
+      {"a redirection takes the whole loop's output",
+       {batch("FOR %%F IN (X Y) DO ECHO %%F > OUT.TXT\r\n")},
+       "T",
+       "",
+       {{"OUT.TXT", "X \r\nY \r\n"}}},  // the blank before > is ECHO's, as in DOS
+      // Kept on purpose: a wildcard item gives the file's name without its folder.
+      {"a wildcard with a folder gives names only",
+       {{"SUB/C.TXT", "c"}, batch("FOR %%F IN (SUB\\*.TXT) DO ECHO %%F\r\n")},
+       "T",
+       "C.TXT"},
+      {"@ hides each command at the prompt", {}, "FOR %F IN (A B) DO @ECHO %F", "A\nB"},
+      {"the variable is one character and its case counts",
+       {batch("FOR %%f IN (A) DO ECHO %%F %%f\r\n")},
+       "T",
+       "%F A"},
+  });
+}
+
+TEST_F(BatchLanguage, AForWithARefusedItemRunsNoItem) {
+  write("A.TXT", "a\r\n");
+  write("B.TXT", "b\r\n");
+  files.setRestriction(Restriction(1));
+  keyboard.type("k");
+  interpreter.runLine("FOR %F IN (B.TXT .) DO DEL %F >OUT.TXT");
+  EXPECT_EQ(screenText(), "Security Restrictions: This command not allowed!");
+  EXPECT_TRUE(exists("B.TXT"));
+  EXPECT_FALSE(exists("OUT.TXT"));
+}
+
 TEST_F(BatchLanguage, APipeWithARefusedStageRunsNoStage) {
   write("A.TXT", "a\r\n");
   files.setRestriction(Restriction(1));

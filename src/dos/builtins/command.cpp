@@ -61,10 +61,10 @@ Request parseRequest(std::string_view raw) {
 
 }  // namespace
 
-std::optional<std::string> commandRunsLine(const DosSession&, const CommandArgs& args) {
+std::vector<std::string> commandRunsLines(const DosSession&, const CommandArgs& args) {
   const Request request = parseRequest(args.raw);
-  if (!request.badSwitch.empty() || request.mode == Mode::kPrompt) return std::nullopt;
-  return std::string(request.line);
+  if (!request.badSwitch.empty() || request.mode == Mode::kPrompt) return {};
+  return {std::string(request.line)};
 }
 
 int cmdCommand(DosSession& session, const CommandArgs& args) {

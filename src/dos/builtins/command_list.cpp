@@ -25,6 +25,13 @@ constexpr std::string_view kEchoHelp =
     "ECHO alone shows whether echoing is on or off.\r\n";
 constexpr std::string_view kExitHelp =
     "Leaves the command interpreter, or the batch files it runs.\r\n\r\nEXIT\r\n";
+constexpr std::string_view kForHelp =
+    "Runs a command once for each item of a set of names.\r\n\r\n"
+    "FOR %variable IN (set) DO command [parameters]\r\n\r\n"
+    "  %variable  A one-character name that the command uses for the item.\r\n"
+    "  (set)      Names and wildcards, apart by blanks, commas or semicolons.\r\n"
+    "  command    What to run for each item; it may use %variable.\r\n\r\n"
+    "In a batch file, write %%variable.\r\n";
 constexpr std::string_view kGotoHelp =
     "Goes on at a labelled line of a batch file.\r\n\r\nGOTO label\r\n\r\n"
     "  label   A line of the batch file that starts with a colon and the label.\r\n";
@@ -63,8 +70,9 @@ constexpr CommandRow kCoreRows[] = {
     {"CLS", cmdCls, kNone, kClsHelp, ops::kNone},
     {"ECHO", cmdEcho, kRawHelp, kEchoHelp, ops::kNone},
     {"EXIT", cmdExit, kNone, kExitHelp, ops::kNone},
+    {"FOR", cmdFor, kRawHelp, kForHelp, ops::kNone, nullptr, nullptr, forRunsLines},
     {"GOTO", cmdGoto, kBatchOnly | kRawHelp, kGotoHelp, ops::kNone},
-    {"IF", cmdIf, kRawHelp, kIfHelp, ops::kNone, nullptr, nullptr, ifRunsLine},
+    {"IF", cmdIf, kRawHelp, kIfHelp, ops::kNone, nullptr, nullptr, ifRunsLines},
     {"MD", cmdMkdir, kNone, kMkdirHelp, ops::kCreate},
     {"MKDIR", cmdMkdir, kNone, kMkdirHelp, ops::kCreate},
     {"PATH", cmdPath, kRawHelp, kPathHelp, ops::kNone},

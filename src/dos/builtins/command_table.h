@@ -19,7 +19,7 @@ struct DosSession;
 namespace vex::dos::builtins {
 
 // What the running interpreter offers the commands that steer it (ECHO, GOTO, CALL, IF,
-// SHIFT, EXIT).
+// FOR, SHIFT, EXIT).
 class CommandHost {
  public:
   virtual ~CommandHost() = default;
@@ -35,6 +35,11 @@ class CommandHost {
   virtual void shiftParameters() = 0;
   // Ends this interpreter: its batch files and its prompt.
   virtual void requestExit() = 0;
+  // Shows a command about to run as a batch line is shown while echo is on (FOR's commands).
+  virtual void showCommand(std::string_view line) = 0;
+  // Runs a command line; a batch file that it CALLs runs to its end before this returns, so
+  // that FOR's next command comes after it.
+  virtual int runLineThrough(std::string_view line) = 0;
 };
 
 struct CommandArgs {
@@ -64,9 +69,9 @@ using OpsOfCall = FileOps (*)(const DosSession&, const CommandArgs&);
 // true when the level refuses this call.
 using CommandRule = bool (*)(const DosSession&, const CommandArgs&, const Restriction&);
 
-// The command line that a command runs itself (IF's command when its condition holds,
-// COMMAND /C's line); nullopt when it runs none.
-using RunsLine = std::optional<std::string> (*)(const DosSession&, const CommandArgs&);
+// The command lines that a command runs itself (IF's command when its condition holds,
+// COMMAND /C's line, FOR's command for each item); none when it runs none.
+using RunsLines = std::vector<std::string> (*)(const DosSession&, const CommandArgs&);
 
 struct CommandRow {
   std::string_view name;  // upper case
@@ -82,7 +87,7 @@ struct CommandRow {
   CommandRule rule = nullptr;
   // Checked with the command before either starts, so that the outer command's
   // redirection is not opened for an inner command that the level refuses.
-  RunsLine runsLine = nullptr;
+  RunsLines runsLines = nullptr;
 };
 
 class CommandTable {

@@ -12,9 +12,12 @@ int cmdCls(DosSession& session, const CommandArgs& args);
 int cmdEcho(DosSession& session, const CommandArgs& args);
 int cmdExit(DosSession& session, const CommandArgs& args);
 int cmdGoto(DosSession& session, const CommandArgs& args);
+int cmdFor(DosSession& session, const CommandArgs& args);
+// FOR's command for each item of its set; none for a line FOR would refuse.
+std::vector<std::string> forRunsLines(const DosSession& session, const CommandArgs& args);
 int cmdIf(DosSession& session, const CommandArgs& args);
 // The command IF runs: its condition holds and a command follows.
-std::optional<std::string> ifRunsLine(const DosSession& session, const CommandArgs& args);
+std::vector<std::string> ifRunsLines(const DosSession& session, const CommandArgs& args);
 int cmdMkdir(DosSession& session, const CommandArgs& args);
 int cmdPath(DosSession& session, const CommandArgs& args);
 int cmdPause(DosSession& session, const CommandArgs& args);

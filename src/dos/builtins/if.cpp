@@ -68,12 +68,12 @@ std::optional<bool> takeCondition(const DosSession& session, std::string_view& t
 
 }  // namespace
 
-std::optional<std::string> ifRunsLine(const DosSession& session, const CommandArgs& args) {
+std::vector<std::string> ifRunsLines(const DosSession& session, const CommandArgs& args) {
   std::string_view text = trimLeft(args.raw);
   const bool negate = takeKeyword(text, "NOT");
   const std::optional<bool> condition = takeCondition(session, text);
-  if (!condition || text.empty() || *condition == negate) return std::nullopt;
-  return std::string(text);
+  if (!condition || text.empty() || *condition == negate) return {};
+  return {std::string(text)};
 }
 
 int cmdIf(DosSession& session, const CommandArgs& args) {

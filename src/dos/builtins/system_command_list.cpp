@@ -87,7 +87,7 @@ constexpr std::string_view kUndeleteHelp =
 
 constexpr CommandRow kSystemRows[] = {
     {"COMMAND", cmdCommand, kSetsErrorlevel | kRawHelp, kCommandHelp, ops::kNone, nullptr,
-     nullptr, commandRunsLine},
+     nullptr, commandRunsLines},
     {"DISKCOPY", cmdDiskcopy, kSetsErrorlevel | kExternal, kDiskcopyHelp,
      ops::kFormatDrive | ops::kDeleteFile | ops::kCreate | ops::kWrite},
     {"FC", cmdFc, kSetsErrorlevel | kExternal, kFcHelp, ops::kNone},

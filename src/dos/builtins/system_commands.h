@@ -20,6 +20,6 @@ int cmdSys(DosSession& session, const CommandArgs& args);
 int cmdFdisk(DosSession& session, const CommandArgs& args);
 int cmdCommand(DosSession& session, const CommandArgs& args);
 // The line COMMAND runs itself: the text after /C or /K.
-std::optional<std::string> commandRunsLine(const DosSession& session, const CommandArgs& args);
+std::vector<std::string> commandRunsLines(const DosSession& session, const CommandArgs& args);
 
 }  // namespace vex::dos::builtins

@@ -220,25 +220,29 @@ bool Interpreter::refusedBeforeStart(const CommandLine& command, const Chosen& c
     if (found && found->batch) return false;
   }
   if (redirectionRefused(session_, command)) return true;
-  std::optional<std::string> inner;
+  std::vector<std::string> inner;
   if (chosen.row != nullptr) {
     const builtins::CommandArgs args =
         builtins::makeCommandArgs(chosen.row->name, chosen.rest, nullptr);
     if (isHelpCall(*chosen.row, args)) return false;
     if (commandRefused(session_, *chosen.row, args)) return true;
-    if (chosen.row->runsLine != nullptr) inner = chosen.row->runsLine(session_, args);
+    if (chosen.row->runsLines != nullptr) inner = chosen.row->runsLines(session_, args);
   } else if (found && isCommandProgram(found->dosPath)) {
     inner =
-        builtins::commandRunsLine(session_, builtins::makeCommandArgs("", command.rest, nullptr));
+        builtins::commandRunsLines(session_, builtins::makeCommandArgs("", command.rest, nullptr));
   }
   // Deeper lines are still checked when they run; only the outer redirections go unseen.
-  if (!inner || depth >= kMaxCheckDepth) return false;
-  const CommandLine innerCommand = parseCommandLine(*inner);
-  if (!innerCommand.error.empty() || innerCommand.word.empty() ||
-      isDriveChange(innerCommand.word)) {
-    return redirectionRefused(session_, innerCommand);
+  if (depth >= kMaxCheckDepth) return false;
+  for (const std::string& line : inner) {
+    const CommandLine innerCommand = parseCommandLine(line);
+    if (!innerCommand.error.empty() || innerCommand.word.empty() ||
+        isDriveChange(innerCommand.word)) {
+      if (redirectionRefused(session_, innerCommand)) return true;
+      continue;
+    }
+    if (refusedBeforeStart(innerCommand, choose(innerCommand), depth + 1)) return true;
   }
-  return refusedBeforeStart(innerCommand, choose(innerCommand), depth + 1);
+  return false;
 }
 
 bool Interpreter::isCommandProgram(const std::string& dosPath) const {
@@ -561,6 +565,17 @@ void Interpreter::runBatchLine(std::string_view raw) {
   if (text.empty()) return;
   if (echo_ && !quiet) session_.out("\r\n" + promptText() + std::string(text) + "\r\n");
   runLine(text, BatchMode::kReplace);
+}
+
+int Interpreter::runLineThrough(std::string_view line) {
+  const std::size_t base = stack_.size();
+  runLine(line);
+  if (base > 0 && stack_.size() > base) runContexts(base);
+  return session_.errorlevel;
+}
+
+void Interpreter::showCommand(std::string_view line) {
+  if (echo_) session_.out("\r\n" + promptText() + std::string(line) + "\r\n");
 }
 
 void Interpreter::gotoLabel(std::string_view label) {

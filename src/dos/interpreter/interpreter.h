@@ -63,6 +63,8 @@ class Interpreter final : private builtins::CommandHost {
   void gotoLabel(std::string_view label) override;
   void shiftParameters() override;
   void requestExit() override { exitRequested_ = true; }
+  void showCommand(std::string_view line) override;
+  int runLineThrough(std::string_view line) override;
 
   // The row a command word names (nullptr: a program or batch file) and the text after it.
   struct Chosen {
