@@ -19,6 +19,8 @@ struct Row {
   std::string line;                                        // typed at the prompt
   std::string screen;
   std::vector<std::pair<std::string, std::string>> after = {};  // host path, content
+  std::string keys = {};                                        // typed while it runs
+  int errorlevel = -1;                                          // -1: not looked at
 };
 
 class BatchLanguage : public DosFixture {
@@ -36,8 +38,13 @@ class BatchLanguage : public DosFixture {
       session.environment = Environment();
       session.errorlevel = 0;
       screen.clear();
+      keyboard.type(row.keys);
       interpreter.runLine(row.line);
       EXPECT_EQ(screenText(), row.screen);
+      EXPECT_EQ(keyboard.pending(), 0u);
+      if (row.errorlevel >= 0) {
+        EXPECT_EQ(session.errorlevel, row.errorlevel);
+      }
       for (const auto& [path, content] : row.after) EXPECT_EQ(read(path), content) << path;
       EXPECT_FALSE(interpreter.inBatch());
     }
@@ -142,6 +149,59 @@ TEST_F(BatchLanguage, For) {
        {batch("FOR %%f IN (A) DO ECHO %%F %%f\r\n")},
        "T",
        "%F A"},
+  });
+}
+
+TEST_F(BatchLanguage, Choice) {
+  const std::string menu =
+      "CHOICE /C:ABC\r\nIF ERRORLEVEL 3 GOTO c\r\nIF ERRORLEVEL 2 GOTO b\r\nECHO a\r\n"
+      "GOTO end\r\n:b\r\nECHO b\r\nGOTO end\r\n:c\r\nECHO c\r\n:end\r\n";
+  check({
+      {"Y and N by default, either case", {}, "CHOICE", "[Y,N]?Y", {}, "y", 1},
+      {"the keys and the text", {}, "CHOICE /C:ABC Pick one", "Pick one [A,B,C]?C", {}, "c", 3},
+      {"/C without a colon, /N hides the keys", {}, "CHOICE /CABC /N Pick", "PickB", {}, "b", 2},
+      {"/S tells the cases apart", {}, "CHOICE /S /C:aA", "[a,A]?A", {}, "A", 2},
+      {"a key not in the list beeps and waits", {}, "CHOICE", "[Y,N]?N", {}, "xn", 2},
+      {"the timeout's default", {}, "CHOICE /T:N,2 Go on", "Go on [Y,N]?N", {}, "", 2},
+      {"a key before the timeout", {}, "CHOICE /TN,5", "[Y,N]?Y", {}, "y", 1},
+      {"quotes let a text hold a slash", {}, "CHOICE \"A/B\"", "A/B [Y,N]?Y", {}, "y", 1},
+      {"a default not among the keys",
+       {},
+       "CHOICE /C:AB /T:C,5",
+       "CHOICE: timeout default not in specified (or default) choices.",
+       {},
+       "",
+       255},
+      {"an unknown switch", {}, "CHOICE /X", "Invalid switch - /X", {}, "", 255},
+      {"IF ERRORLEVEL picks the branch", {batch(menu)}, "T", "[A,B,C]?B\nb", {}, "b", 2},
+  });
+}
+
+TEST_F(BatchLanguage, Prompt) {
+  check({
+      {"the prompt of the next echoed line",
+       {batch("PROMPT $N$G\r\nECHO ON\r\nREM x\r\n")},
+       "T",
+       "\nC>REM x"},
+      {"the sign codes", {batch("PROMPT $Q$$$L$B$G\r\nECHO ON\r\nREM x\r\n")}, "T", "\n=$<|>REM x"},
+      {"$_ starts a new line", {batch("PROMPT A$_B\r\nECHO ON\r\nREM x\r\n")}, "T", "\nA\nBREM x"},
+      {"the version, date and time",
+       {batch("PROMPT $V $D $T$G\r\nECHO ON\r\nREM x\r\n")},
+       "T",
+       "\nVEX-DOS Version 3.0 Wed 12-24-2003 18:05:42.00>REM x"},
+      {"$H takes back the character before it",
+       {batch("PROMPT XY$H\r\nECHO ON\r\nREM x\r\n")},
+       "T",
+       "\nXREM x"},
+      {"PROMPT alone is $P$G again",
+       {batch("PROMPT $N$G\r\nPROMPT\r\nECHO ON\r\nREM x\r\n")},
+       "T",
+       "\nC:\\>REM x"},
+      {"kept in the environment as typed", {batch("PROMPT $p $g\r\nSET\r\n")}, "T", "PROMPT=$p $g"},
+      {"PROMPT= takes the text after the sign",
+       {batch("PROMPT=$N$G\r\nSET\r\n")},
+       "T",
+       "PROMPT=$N$G"},
   });
 }
 

@@ -18,6 +18,15 @@ constexpr std::string_view kChdirHelp =
     "  ..   Changes to the parent directory.\r\n\r\n"
     "CD drive: shows the current directory of that drive.\r\n"
     "CD alone shows the current drive and directory.\r\n";
+constexpr std::string_view kChoiceHelp =
+    "Waits for the user to pick one of a set of keys.\r\n\r\n"
+    "CHOICE [/C[:]keys] [/N] [/S] [/T[:]c,nn] [text]\r\n\r\n"
+    "  /C[:]keys  The keys to pick from (YN when not given).\r\n"
+    "  /N         Does not show the keys and the question mark.\r\n"
+    "  /S         Tells upper from lower case.\r\n"
+    "  /T[:]c,nn  Takes c after nn seconds.\r\n"
+    "  text       Shown before the keys.\r\n\r\n"
+    "The errorlevel is the position of the key picked: 1 for the first.\r\n";
 constexpr std::string_view kClsHelp = "Clears the screen.\r\n\r\nCLS\r\n";
 constexpr std::string_view kEchoHelp =
     "Shows messages, or turns the echoing of commands on or off.\r\n\r\n"
@@ -52,6 +61,18 @@ constexpr std::string_view kPathHelp =
     "PATH ; clears the search path; PATH alone shows it.\r\n";
 constexpr std::string_view kPauseHelp =
     "Waits for a key, showing \"Press any key to continue . . .\"\r\n\r\nPAUSE\r\n";
+constexpr std::string_view kPromptHelp =
+    "Changes the command prompt.\r\n\r\n"
+    "PROMPT [text]\r\n\r\n"
+    "  text   The new prompt; these codes stand for:\r\n"
+    "         $Q = (equals)          $$ $ (dollar)\r\n"
+    "         $T the time            $D the date\r\n"
+    "         $P drive and folder    $V the DOS version\r\n"
+    "         $N the drive           $G > (greater-than)\r\n"
+    "         $L < (less-than)       $B | (pipe)\r\n"
+    "         $H a backspace         $E Escape\r\n"
+    "         $_ a new line\r\n\r\n"
+    "PROMPT alone gives the prompt $P$G again.\r\n";
 constexpr std::string_view kRemHelp = "Marks a remark in a batch file.\r\n\r\nREM [comment]\r\n";
 constexpr std::string_view kRmdirHelp =
     "Removes an empty directory.\r\n\r\nRMDIR [drive:]path\r\nRD [drive:]path\r\n";
@@ -67,6 +88,7 @@ constexpr CommandRow kCoreRows[] = {
     {"CALL", cmdCall, kRawHelp, kCallHelp, ops::kNone},
     {"CD", cmdChdir, kNone, kChdirHelp, ops::kNone},
     {"CHDIR", cmdChdir, kNone, kChdirHelp, ops::kNone},
+    {"CHOICE", cmdChoice, kSetsErrorlevel | kExternal, kChoiceHelp, ops::kNone},
     {"CLS", cmdCls, kNone, kClsHelp, ops::kNone},
     {"ECHO", cmdEcho, kRawHelp, kEchoHelp, ops::kNone},
     {"EXIT", cmdExit, kNone, kExitHelp, ops::kNone},
@@ -77,6 +99,7 @@ constexpr CommandRow kCoreRows[] = {
     {"MKDIR", cmdMkdir, kNone, kMkdirHelp, ops::kCreate},
     {"PATH", cmdPath, kRawHelp, kPathHelp, ops::kNone},
     {"PAUSE", cmdPause, kNone, kPauseHelp, ops::kNone},
+    {"PROMPT", cmdPrompt, kRawHelp, kPromptHelp, ops::kNone},
     {"RD", cmdRmdir, kNone, kRmdirHelp, ops::kRemoveFolder},
     {"REM", cmdRem, kRawHelp, kRemHelp, ops::kNone},
     {"RMDIR", cmdRmdir, kNone, kRmdirHelp, ops::kRemoveFolder},

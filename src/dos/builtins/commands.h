@@ -8,6 +8,7 @@ namespace vex::dos::builtins {
 
 int cmdCall(DosSession& session, const CommandArgs& args);
 int cmdChdir(DosSession& session, const CommandArgs& args);
+int cmdChoice(DosSession& session, const CommandArgs& args);
 int cmdCls(DosSession& session, const CommandArgs& args);
 int cmdEcho(DosSession& session, const CommandArgs& args);
 int cmdExit(DosSession& session, const CommandArgs& args);
@@ -20,6 +21,7 @@ int cmdIf(DosSession& session, const CommandArgs& args);
 std::vector<std::string> ifRunsLines(const DosSession& session, const CommandArgs& args);
 int cmdMkdir(DosSession& session, const CommandArgs& args);
 int cmdPath(DosSession& session, const CommandArgs& args);
+int cmdPrompt(DosSession& session, const CommandArgs& args);
 int cmdPause(DosSession& session, const CommandArgs& args);
 int cmdRem(DosSession& session, const CommandArgs& args);
 int cmdRmdir(DosSession& session, const CommandArgs& args);
