@@ -205,6 +205,44 @@ TEST_F(BatchLanguage, Prompt) {
   });
 }
 
+TEST_F(BatchLanguage, ParametersLabelsAndConditions) {
+  check({
+      {"%0 to %9 and SHIFT",
+       {batch("ECHO %0 %1 %2\r\nSHIFT\r\nECHO %0 %1 %2\r\n")},
+       "T a b",
+       "T a b\na b"},
+      {"%% is one percent sign", {batch("ECHO 100%%\r\n")}, "T", "100%"},
+      {"GOTO %1", {batch("GOTO %1\r\n:one\r\nECHO one\r\n:two\r\nECHO two\r\n")}, "T two", "two"},
+      {"a variable in a GOTO target",
+       {batch("SET L=two\r\nGOTO %L%\r\n:one\r\nECHO one\r\n:two\r\nECHO two\r\n")},
+       "T",
+       "two"},
+      {"a missing label ends the batch",
+       {batch("GOTO nowhere\r\nECHO not shown\r\n")},
+       "T",
+       "Label not found"},
+      {"IF string==string",
+       {batch("IF %1==x ECHO yes\r\nIF NOT %1==y ECHO no\r\n")},
+       "T x",
+       "yes\nno"},
+      {"a missing operand is a syntax error",
+       {batch("IF ==x ECHO yes\r\nECHO next\r\n")},
+       "T",
+       "Syntax error\nnext"},
+      {"IF EXIST and IF NOT EXIST",
+       {{"A.TXT", "a"}, batch("IF EXIST A.TXT ECHO a\r\nIF NOT EXIST Q.TXT ECHO q\r\n")},
+       "T",
+       "a\nq"},
+      {"ECHO alone and ECHO.", {batch("ECHO\r\nECHO.\r\nECHO x\r\n")}, "T", "ECHO is off\n\nx"},
+      {"PAUSE's text", {batch("PAUSE\r\n")}, "T", "Press any key to continue . . .", {}, "k"},
+      {"SET X= removes X", {batch("SET X=1\r\nSET Y=2\r\nSET X=\r\nSET\r\n")}, "T", "Y=2"},
+      {"CALL with arguments",
+       {batch("CALL U a b\r\n"), {"U.BAT", "ECHO [%1][%2]\r\n"}},
+       "T",
+       "[a][b]"},
+  });
+}
+
 TEST_F(BatchLanguage, AForWithARefusedItemRunsNoItem) {
   write("A.TXT", "a\r\n");
   write("B.TXT", "b\r\n");
