@@ -120,7 +120,7 @@ void Interpreter::runPipeline(const std::vector<std::string>& stages) {
       return;
     }
     if (command.error.empty() && !isDriveChange(command.word) &&
-        refusedBeforeStart(command, choose(command), 0)) {
+        refusedBeforeStart(command, choose(command))) {
       refuse();
       return;
     }
@@ -169,7 +169,7 @@ void Interpreter::execute(const CommandLine& command, BatchMode mode) {
 
   const Chosen chosen = choose(command);
   // Checked before any redirection is opened, so a refused command leaves no file behind.
-  if (refusedBeforeStart(command, chosen, 0)) {
+  if (refusedBeforeStart(command, chosen)) {
     refuse();
     return;
   }
@@ -210,8 +210,13 @@ Interpreter::Chosen Interpreter::choose(const CommandLine& command) const {
   return chosen;
 }
 
-bool Interpreter::refusedBeforeStart(const CommandLine& command, const Chosen& chosen,
-                                     int depth) const {
+bool Interpreter::refusedBeforeStart(const CommandLine& command, const Chosen& chosen) const {
+  std::size_t budget = kMaxCheckedLines;
+  return refusedBeforeStart(command, chosen, 0, budget);
+}
+
+bool Interpreter::refusedBeforeStart(const CommandLine& command, const Chosen& chosen, int depth,
+                                     std::size_t& budget) const {
   if (session_.files.restriction().forbidden() == ops::kNone) return false;
   std::optional<FoundProgram> found;
   if (chosen.row == nullptr) {
@@ -231,16 +236,19 @@ bool Interpreter::refusedBeforeStart(const CommandLine& command, const Chosen& c
     inner =
         builtins::commandRunsLines(session_, builtins::makeCommandArgs("", command.rest, nullptr));
   }
-  // Deeper lines are still checked when they run; only the outer redirections go unseen.
+  // Deeper or further lines are still checked when they run; only the outer redirections
+  // go unseen for them.
   if (depth >= kMaxCheckDepth) return false;
   for (const std::string& line : inner) {
+    if (budget == 0) return false;
+    --budget;
     const CommandLine innerCommand = parseCommandLine(line);
     if (!innerCommand.error.empty() || innerCommand.word.empty() ||
         isDriveChange(innerCommand.word)) {
       if (redirectionRefused(session_, innerCommand)) return true;
       continue;
     }
-    if (refusedBeforeStart(innerCommand, choose(innerCommand), depth + 1)) return true;
+    if (refusedBeforeStart(innerCommand, choose(innerCommand), depth + 1, budget)) return true;
   }
   return false;
 }

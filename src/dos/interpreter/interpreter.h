@@ -74,6 +74,8 @@ class Interpreter final : private builtins::CommandHost {
   // Lines inside lines (IF IF ..., COMMAND /C COMMAND /C ...) looked through before the first
   // starts.
   static constexpr int kMaxCheckDepth = 16;
+  // Lines looked through before one command starts (FOR's items, in loops inside loops).
+  static constexpr std::size_t kMaxCheckedLines = 4096;
 
   // What one stage of a pipe may hand to the next.
   static constexpr std::size_t kMaxPipeBytes = std::size_t{16} << 20;
@@ -84,7 +86,9 @@ class Interpreter final : private builtins::CommandHost {
   Chosen choose(const CommandLine& command) const;
   // The one check every command passes after expansion, "@", separators, aliases and the
   // choice of internal command or program: what it and any line it runs itself may do.
-  bool refusedBeforeStart(const CommandLine& command, const Chosen& chosen, int depth) const;
+  bool refusedBeforeStart(const CommandLine& command, const Chosen& chosen) const;
+  bool refusedBeforeStart(const CommandLine& command, const Chosen& chosen, int depth,
+                          std::size_t& budget) const;
   bool isCommandProgram(const std::string& dosPath) const;
   bool openRedirections(const CommandLine& command, DosSession::Redirection& redirection);
   static bool isHelpCall(const builtins::CommandRow& row, const builtins::CommandArgs& args);
