@@ -101,6 +101,7 @@ std::vector<Route> routes(const std::string& line) {
   r.push_back({"a batch file by CALL", writeBatch("T.BAT", batchOf(line)), asLine("CALL T"), true});
   r.push_back({"IF's command", nothing, asLine("IF EXIST A.TXT " + line)});
   r.push_back({"IF NOT's command", nothing, asLine("IF NOT X==Y " + line)});
+  r.push_back({"a pipe's last stage", nothing, asLine("TYPE NUL | " + line)});
   r.push_back({"FOR's command", nothing, asLine("FOR %V IN (1) DO @" + line)});
   r.push_back(
       {"FOR's command in a batch file",
