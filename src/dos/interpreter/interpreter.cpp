@@ -268,9 +268,9 @@ bool Interpreter::isCommandProgram(const std::string& dosPath) const {
 
 void Interpreter::refuse() {
   // On the console whatever the output is, and read before anything draws over it.
+  session_.errorlevel = 1;
   session_.err(std::string(kRestrictedMessage) + "\r\n");
   session_.waitKey();
-  session_.errorlevel = 1;
 }
 
 bool Interpreter::openRedirections(const CommandLine& command,
