@@ -32,6 +32,7 @@ void registerVexCommand(dos::DosSession& session) {
       .handler = &runLauncher,
       .flags = dos::builtins::flags::kNone,
       .help = "Starts the VEX shell again.\r\n\r\nVEX\r\n",
+      .ops = dos::ops::kNone,  // the launcher's own lines are checked as they run
   });
 }
 

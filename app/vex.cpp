@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "console/console.h"
+#include "core/settings.h"
 #include "core/shell.h"
 #include "drive_lock.h"
 #include "dump.h"
@@ -128,6 +129,8 @@ int main(int argc, char** argv) {
     return usageError(std::string("cannot install C:\\VEX3: ") + e.what());
   }
   if (firstBootNotice) std::fprintf(stderr, "vex: %s\n", firstBootNotice->c_str());
+
+  files.setRestriction(core::bootRestriction(files));
 
   machine::Screen screen;
   machine::Clock clock = options.clock ? machine::Clock(*options.clock) : machine::Clock();

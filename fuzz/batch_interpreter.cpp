@@ -184,7 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vex::dos::DosSession session(screen, keyboard, clock, files);
   session.printSpool = f.base / "spool.txt";
   session.commands.add(
-      {"COMMAND", &boundedCommand, vex::dos::builtins::flags::kSetsErrorlevel, ""});
+      {"COMMAND", &boundedCommand, vex::dos::builtins::flags::kSetsErrorlevel, "",
+       vex::dos::ops::kNone});
   vex::dos::Interpreter interpreter(session);
   interpreter.setMaxSteps(kMaxSteps);
 

@@ -5,6 +5,7 @@
 #include "commands/wrapper_chain.h"
 #include "core/dispatcher.h"
 #include "core/home_screen.h"
+#include "dos/session.h"
 
 namespace vex::commands {
 
@@ -12,7 +13,10 @@ core::Step showVersionReport(core::Shell& shell) {
   console::Console& con = shell.con;
   const std::string command = std::string("VER>") + kVersionReportFile;
   if (core::lineRefused(shell, command)) return core::Step{&core::refuseCommand};
-  con.runCommand(command);
+  {
+    const dos::OwnFileWork own(con.files());  // the report file is the shell's, not the user's
+    con.runCommand(command);
+  }
   std::string dosVersion;
   try {
     con.openForInput(kVersionReportFile);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/text_forms.h"
+#include "dos/fs/every_file_pattern.h"
 
 namespace vex::core {
 
@@ -31,36 +32,6 @@ bool matchesList(int level, std::string_view line, const FilterContext& context)
     return true;
   }
   return false;
-}
-
-// A wildcard field that matches every name of its width.
-bool allWild(std::string_view field, std::size_t width) {
-  if (field.empty()) return false;
-  bool star = false;
-  for (char c : field) {
-    if (c == '*') {
-      star = true;
-    } else if (c != '?') {
-      return false;
-    }
-  }
-  return star || field.size() >= width;
-}
-
-// Whether a DEL argument names every file of a folder.
-bool meansEveryFile(std::string_view arg, const FilterContext& context) {
-  while (!arg.empty() && arg.back() == ' ') arg.remove_suffix(1);
-  if (arg.empty()) return false;
-  std::size_t cut = arg.find_last_of("\\:/");
-  std::string_view last = cut == std::string_view::npos ? arg : arg.substr(cut + 1);
-  if (last.empty() || last == "." || last == "..") return true;
-  std::size_t dot = last.rfind('.');
-  if (dot == std::string_view::npos) {
-    if (allWild(last, 8)) return true;
-  } else if (allWild(last.substr(0, dot), 8) && allWild(last.substr(dot + 1), 3)) {
-    return true;
-  }
-  return context.isFolder && context.isFolder(arg);
 }
 
 }  // namespace
@@ -100,7 +71,9 @@ bool isRefused(float securityLevel, std::string_view line, const FilterContext& 
   std::string normal = normalForm(console::toUpper(line));
   if (matchesList(level, normal, context)) return true;
   std::string_view n = normal;
-  if (level == 1 && startsWith(n, "DEL ") && meansEveryFile(n.substr(4), context)) return true;
+  if (level == 1 && startsWith(n, "DEL ") && dos::meansEveryFile(n.substr(4), context.isFolder)) {
+    return true;
+  }
   if (level == 3) {
     std::string_view word = n.substr(0, n.find(' '));
     if (word == "COMMAND" || word == "COMMAND.COM") return true;

@@ -1,6 +1,7 @@
 #include "core/settings.h"
 
 #include <cmath>
+#include <fstream>
 
 namespace vex::core {
 
@@ -19,9 +20,29 @@ int floppyRecords(float floppyCount) {
   return static_cast<int>(std::min<float>(std::floor(floppyCount), kMaxFloppies));
 }
 
+dos::Restriction bootRestriction(const dos::FileSystem& files) {
+  // The first line is all that is read; a larger or odd file cannot hold up the boot.
+  constexpr std::size_t kFirstLineBound = 4096;
+  std::string head;
+  try {
+    std::ifstream in(files.existingFile(kSetupDat), std::ios::binary);
+    head.resize(kFirstLineBound);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+  } catch (const dos::DosError&) {
+    return dos::Restriction();
+  }
+  const std::size_t end = head.find_first_of("\r\n");
+  if (end != std::string::npos) head.resize(end);
+  const std::optional<float> level = console::ItemReader(head).nextNumber();
+  return dos::Restriction(level.value_or(0));
+}
+
 void loadSetupAndPath(console::Console& con, Settings& s) {
   con.openForInput(kSetupDat);
   s.securityLevel = con.readItemNumber();
+  // In force for every DOS command from here on, whatever route it takes.
+  con.files().setRestriction(dos::Restriction(s.securityLevel));
   s.screensaverKind = con.readItemNumber();
   s.screensaverDelay = con.readItemNumber();
   s.screensaverText = con.readItemText();

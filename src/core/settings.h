@@ -56,6 +56,10 @@ inline constexpr const char* kPasswordDat = "C:\\VEX3\\PASSWORD.DAT";
 // The number of drive records the files hold for a count: the count's whole part, at most 10.
 int floppyRecords(float floppyCount);
 
+// The restriction level at boot, before the shell runs (and for a plain DOS prompt): the
+// first item of setup.dat read as the shell reads it; no file, no level.
+dos::Restriction bootRestriction(const dos::FileSystem& files);
+
 // Reads setup.dat, setpath.bat and (only with analyzer support exactly 1) password.dat.
 void loadSettingsFiles(console::Console& con, Settings& settings);
 // Reads setup.dat and setpath.bat only (the start-up reads password.dat later).

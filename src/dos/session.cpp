@@ -58,6 +58,7 @@ struct DosSession::Output {
   enum class Kind { kConsole, kNul, kFile, kBuffer } kind = Kind::kConsole;
   std::ofstream file;
   std::string* buffer = nullptr;
+  std::size_t limit = std::numeric_limits<std::size_t>::max();
 };
 
 struct DosSession::Input {
@@ -91,6 +92,9 @@ void DosSession::out(std::string_view bytes) {
     case Output::Kind::kNul:
       break;
     case Output::Kind::kBuffer:
+      if (bytes.size() > o.limit - std::min(o.limit, o.buffer->size())) {
+        throw DosError(DosErrc::kDiskFull);
+      }
       o.buffer->append(bytes);
       break;
     case Output::Kind::kFile:
@@ -171,10 +175,11 @@ void DosSession::pushOutput(std::string_view dosName, bool append) {
   outputs_.push_back(std::move(o));
 }
 
-void DosSession::pushOutputBuffer(std::string& buffer) {
+void DosSession::pushOutputBuffer(std::string& buffer, std::size_t limit) {
   auto o = std::make_unique<Output>();
   o->kind = Output::Kind::kBuffer;
   o->buffer = &buffer;
+  o->limit = limit;
   outputs_.push_back(std::move(o));
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -39,6 +40,22 @@ Device deviceOf(std::string_view dosName);
 
 // A DOS name that the host could misread: empty, or holding a control character.
 bool unusableName(std::string_view dosName);
+
+// The program's own file work run as a DOS line (the shell's version report into TEMP.TMP):
+// while this lives no level refuses anything, and the level comes back when it ends.
+class OwnFileWork {
+ public:
+  explicit OwnFileWork(FileSystem& files) : files_(files), saved_(files.restriction()) {
+    files_.setRestriction(Restriction());
+  }
+  ~OwnFileWork() { files_.setRestriction(saved_); }
+  OwnFileWork(const OwnFileWork&) = delete;
+  OwnFileWork& operator=(const OwnFileWork&) = delete;
+
+ private:
+  FileSystem& files_;
+  Restriction saved_;
+};
 
 struct DosSession {
   DosSession(machine::Screen& screen, machine::Keyboard& keyboard, machine::Clock& clock,
@@ -92,8 +109,10 @@ struct DosSession {
   // Redirection: the standard output becomes a DOS file (created or emptied, or appended
   // to) or device until the matching pop. Throws DosError when it cannot be opened.
   void pushOutput(std::string_view dosName, bool append);
-  // Output into a string (for pipes and captures); the string must outlive the push.
-  void pushOutputBuffer(std::string& buffer);
+  // Output into a string (for pipes and captures); the string must outlive the push. Past
+  // limit bytes a write throws DosError(kDiskFull), as a full disk would.
+  void pushOutputBuffer(std::string& buffer,
+                        std::size_t limit = std::numeric_limits<std::size_t>::max());
   void popOutput();
   // The standard input becomes a DOS file or device; throws DosError (kFileNotFound, ...).
   void pushInput(std::string_view dosName);

@@ -104,7 +104,9 @@ Step PathOptionsScreen(core::Shell& shell) {
   // One blank alone means the PATH that DOS already has; the item form would trim it away.
   if (con.lastInputLine() == " ") {
     s.pathSetting = "USEDOSPATH";
-  } else if (!answer.empty()) {
+  } else if (!answer.empty() && answer.find_first_of("<>|") == std::string::npos) {
+    // Stored in SETPATH.BAT's PATH line, where DOS would read these as redirections or a
+    // pipe at every start; such a path is not taken.
     s.pathSetting = answer;
   }
   return Step{&openSetupMenu};

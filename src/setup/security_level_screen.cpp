@@ -23,6 +23,7 @@ core::Step SecurityLevelScreen(core::Shell& shell) {
   do {
     level = con.inputNumber("Security level(0-3)", true);
   } while (!(level >= 0 && level <= 3));
+  shell.con.files().setRestriction(dos::Restriction(level));
   return core::Step{&openSetupMenu};
 }
 

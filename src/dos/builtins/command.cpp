@@ -25,32 +25,56 @@ std::string_view firstToken(std::string_view text) {
   return text.substr(0, n);
 }
 
-}  // namespace
+enum class Mode { kPrompt, kOnce, kThenPrompt };
 
-int cmdCommand(DosSession& session, const CommandArgs& args) {
-  enum class Mode { kPrompt, kOnce, kThenPrompt } mode = Mode::kPrompt;
+struct Request {
+  Mode mode = Mode::kPrompt;
   std::string_view line;
-  std::string_view text = trimLeft(args.raw);
+  std::string badSwitch;  // set when the command line holds a switch COMMAND does not take
+};
+
+Request parseRequest(std::string_view raw) {
+  Request request;
+  std::string_view text = trimLeft(raw);
   while (!text.empty()) {
     const std::string_view token = firstToken(text);
     if (token.size() >= 2 && token[0] == '/') {
       const char s = static_cast<char>(std::toupper(static_cast<unsigned char>(token[1])));
       if ((s == 'C' || s == 'K') && token.size() == 2) {
         // The rest of the line, whatever it holds, is the line to run.
-        mode = s == 'C' ? Mode::kOnce : Mode::kThenPrompt;
-        line = text.substr(2);
+        request.mode = s == 'C' ? Mode::kOnce : Mode::kThenPrompt;
+        request.line = text.substr(2);
         break;
       }
       if (!(s == 'E' && token.size() > 2 && token[2] == ':')) {
-        session.err("Invalid switch - " + std::string(token) + "\r\n");
-        return 1;
+        request.badSwitch = std::string(token);
+        return request;
       }
     } else if (token == "/") {
-      session.err("Invalid switch - /\r\n");
-      return 1;
+      request.badSwitch = "/";
+      return request;
     }
     text = trimLeft(text.substr(token.size()));
   }
+  return request;
+}
+
+}  // namespace
+
+std::vector<std::string> commandRunsLines(const DosSession&, const CommandArgs& args) {
+  const Request request = parseRequest(args.raw);
+  if (!request.badSwitch.empty() || request.mode == Mode::kPrompt) return {};
+  return {std::string(request.line)};
+}
+
+int cmdCommand(DosSession& session, const CommandArgs& args) {
+  const Request request = parseRequest(args.raw);
+  if (!request.badSwitch.empty()) {
+    session.err("Invalid switch - " + request.badSwitch + "\r\n");
+    return 1;
+  }
+  const Mode mode = request.mode;
+  const std::string_view line = request.line;
 
   if (session.programDepth >= DosSession::kMaxProgramDepth) {
     session.err("Insufficient memory\r\n");

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dos/fs/restriction.h"
 #include "dos/interpreter/command_line.h"
 
 namespace vex::dos {
@@ -17,7 +19,7 @@ struct DosSession;
 namespace vex::dos::builtins {
 
 // What the running interpreter offers the commands that steer it (ECHO, GOTO, CALL, IF,
-// SHIFT, EXIT).
+// FOR, SHIFT, EXIT).
 class CommandHost {
  public:
   virtual ~CommandHost() = default;
@@ -33,6 +35,11 @@ class CommandHost {
   virtual void shiftParameters() = 0;
   // Ends this interpreter: its batch files and its prompt.
   virtual void requestExit() = 0;
+  // Shows a command about to run as a batch line is shown while echo is on (FOR's commands).
+  virtual void showCommand(std::string_view line) = 0;
+  // Runs a command line; a batch file that it CALLs runs to its end before this returns, so
+  // that FOR's next command comes after it.
+  virtual int runLineThrough(std::string_view line) = 0;
 };
 
 struct CommandArgs {
@@ -56,11 +63,31 @@ inline constexpr unsigned kRawHelp = 4;         // "/?" is help only as the whol
 inline constexpr unsigned kExternal = 8;
 }  // namespace flags
 
+// The operations of one call when they depend on its arguments (FORMAT's drive).
+using OpsOfCall = FileOps (*)(const DosSession&, const CommandArgs&);
+// A rule about the whole command beyond its operations (level 1's DEL of a whole folder):
+// true when the level refuses this call.
+using CommandRule = bool (*)(const DosSession&, const CommandArgs&, const Restriction&);
+
+// The command lines that a command runs itself (IF's command when its condition holds,
+// COMMAND /C's line, FOR's command for each item); none when it runs none.
+using RunsLines = std::vector<std::string> (*)(const DosSession&, const CommandArgs&);
+
 struct CommandRow {
   std::string_view name;  // upper case
   CommandHandler handler;
   unsigned flags;
   std::string_view help;  // lines ended by CRLF, shown for "/?"
+  // Everything the command may do to a drive through its arguments (redirections are
+  // checked apart). The interpreter refuses the call before it starts when the level in
+  // force forbids any of them, so a command is never half done. No default: a new row
+  // that leaves it out does not build.
+  FileOps ops;
+  OpsOfCall opsOfCall = nullptr;  // replaces ops when set
+  CommandRule rule = nullptr;
+  // Checked with the command before either starts, so that the outer command's
+  // redirection is not opened for an inner command that the level refuses.
+  RunsLines runsLines = nullptr;
 };
 
 class CommandTable {

@@ -2,25 +2,12 @@
 // folder would go, and per file with /P.
 #include "dos/builtins/file_commands.h"
 #include "dos/builtins/file_listing.h"
+#include "dos/fs/every_file_pattern.h"
 #include "dos/session.h"
 
 namespace vex::dos::builtins {
 
 namespace {
-
-// "*.*" and the patterns that match every name as it does: "????????.???", "*.???", ...
-bool matchesEverything(std::string_view match) {
-  const std::size_t dot = match.rfind('.');
-  if (dot == std::string_view::npos) return false;  // "*" means "*.": no extension only
-  auto whole = [](std::string_view field, std::size_t width) {
-    for (std::size_t i = 0; i < field.size(); ++i) {
-      if (field[i] == '*') return true;
-      if (field[i] != '?') return false;
-    }
-    return field.size() >= width;
-  };
-  return whole(match.substr(0, dot), 8) && whole(match.substr(dot + 1), 3);
-}
 
 void report(DosSession& session, const DosError& e) {
   session.err(
@@ -47,7 +34,8 @@ int cmdDel(DosSession& session, const CommandArgs& args) {
     const ResolvedPattern where = resolvePattern(files, spec);
     const std::string pattern = joinDosPath(where.folder.text(), where.match);
     if (!perFile) {
-      if (where.namesFolder || matchesEverything(where.match)) {
+      const auto isFolder = [&files](std::string_view name) { return files.isFolder(name); };
+      if (meansEveryFile(spec, isFolder)) {
         if (!askYesNo(session, "All files in directory will be deleted!\r\nAre you sure (Y/N)?")) {
           return 0;
         }

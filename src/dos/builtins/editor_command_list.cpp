@@ -13,9 +13,10 @@ constexpr std::string_view kEditHelp =
     "  [drive:][path]filename  The file to open; a new file when it does not exist.\r\n\r\n"
     "Alt with a menu's first letter, or F10, opens the menus.\r\n";
 
-// EDIT writes and creates files when it saves.
+// EDIT opens at every level so that a file can still be read; its saves write and create
+// files, and the file layer refuses them where the level forbids it.
 constexpr CommandRow kEditorRows[] = {
-    {"EDIT", cmdEdit, kSetsErrorlevel | kExternal, kEditHelp},
+    {"EDIT", cmdEdit, kSetsErrorlevel | kExternal, kEditHelp, ops::kNone},
 };
 
 }  // namespace

@@ -71,14 +71,15 @@ constexpr std::string_view kXcopyHelp =
     "This may be overridden with /-Y on the command line.\r\n";
 
 constexpr CommandRow kExtraRows[] = {
-    {"DATE", cmdDate, kRawHelp, kDateHelp},
-    {"FIND", cmdFind, kSetsErrorlevel | kExternal | kRawHelp, kFindHelp},
-    {"HELP", cmdHelp, kSetsErrorlevel | kExternal, kHelpHelp},
-    {"MORE", cmdMore, kSetsErrorlevel | kExternal, kMoreHelp},
-    {"TIME", cmdTime, kRawHelp, kTimeHelp},
-    {"TREE", cmdTree, kSetsErrorlevel | kExternal, kTreeHelp},
-    {"VOL", cmdVol, kNone, kVolHelp},
-    {"XCOPY", cmdXcopy, kSetsErrorlevel | kExternal, kXcopyHelp},
+    {"DATE", cmdDate, kRawHelp, kDateHelp, ops::kNone},
+    {"FIND", cmdFind, kSetsErrorlevel | kExternal | kRawHelp, kFindHelp, ops::kNone},
+    {"HELP", cmdHelp, kSetsErrorlevel | kExternal, kHelpHelp, ops::kNone},
+    {"MORE", cmdMore, kSetsErrorlevel | kExternal, kMoreHelp, ops::kNone},
+    {"TIME", cmdTime, kRawHelp, kTimeHelp, ops::kNone},
+    {"TREE", cmdTree, kSetsErrorlevel | kExternal, kTreeHelp, ops::kNone},
+    {"VOL", cmdVol, kNone, kVolHelp, ops::kNone},
+    {"XCOPY", cmdXcopy, kSetsErrorlevel | kExternal, kXcopyHelp,
+     ops::kCreate | ops::kWrite | ops::kSetAttributes},
 };
 
 }  // namespace

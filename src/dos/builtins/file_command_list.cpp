@@ -1,11 +1,32 @@
 // The rows of the file commands, with their help texts.
+#include "dos/builtins/file_command_args.h"
 #include "dos/builtins/file_commands.h"
+#include "dos/fs/every_file_pattern.h"
+#include "dos/session.h"
 
 namespace vex::dos::builtins {
 
 namespace {
 
 using namespace flags;
+
+// Level 1 keeps single deletions but not a DEL that takes a whole folder, however the
+// pattern is spelt; the higher levels refuse every deletion by the operation alone.
+bool refusesWholeFolderDelete(const DosSession& session, const CommandArgs& args,
+                              const Restriction& restriction) {
+  if (restriction.forbidden() == ops::kNone) return false;
+  const auto isFolder = [&session](std::string_view name) { return session.files.isFolder(name); };
+  for (const std::string& word : args.parsed.words) {
+    if (meansEveryFile(word, isFolder)) return true;
+  }
+  return false;
+}
+
+// Showing attributes changes nothing; only a +X or -X word sets them.
+FileOps attribOps(const DosSession&, const CommandArgs& args) {
+  const AttribRequest request = parseAttrib(args.parsed);
+  return request.set != 0 || request.clear != 0 ? ops::kSetAttributes : ops::kNone;
+}
 
 constexpr std::string_view kAttribHelp =
     "Shows or changes file attributes.\r\n\r\n"
@@ -68,16 +89,19 @@ constexpr std::string_view kTypeHelp =
     "Displays the contents of a text file.\r\n\r\nTYPE [drive:][path]filename\r\n";
 
 constexpr CommandRow kFileRows[] = {
-    {"ATTRIB", cmdAttrib, kSetsErrorlevel | kExternal, kAttribHelp},
-    {"COPY", cmdCopy, kSetsErrorlevel, kCopyHelp},
-    {"DEL", cmdDel, kSetsErrorlevel, kDelHelp},
-    {"DELTREE", cmdDeltree, kSetsErrorlevel | kExternal, kDeltreeHelp},
-    {"DIR", cmdDir, kSetsErrorlevel, kDirHelp},
-    {"ERASE", cmdDel, kSetsErrorlevel, kDelHelp},
-    {"MOVE", cmdMove, kSetsErrorlevel | kExternal, kMoveHelp},
-    {"REN", cmdRename, kSetsErrorlevel, kRenameHelp},
-    {"RENAME", cmdRename, kSetsErrorlevel, kRenameHelp},
-    {"TYPE", cmdType, kSetsErrorlevel, kTypeHelp},
+    {"ATTRIB", cmdAttrib, kSetsErrorlevel | kExternal, kAttribHelp, ops::kSetAttributes, attribOps},
+    {"COPY", cmdCopy, kSetsErrorlevel, kCopyHelp, ops::kCreate | ops::kWrite},
+    {"DEL", cmdDel, kSetsErrorlevel, kDelHelp, ops::kDeleteFile, nullptr, refusesWholeFolderDelete},
+    {"DELTREE", cmdDeltree, kSetsErrorlevel | kExternal, kDeltreeHelp,
+     ops::kDeleteFile | ops::kRemoveFolder},
+    {"DIR", cmdDir, kSetsErrorlevel, kDirHelp, ops::kNone},
+    {"ERASE", cmdDel, kSetsErrorlevel, kDelHelp, ops::kDeleteFile, nullptr,
+     refusesWholeFolderDelete},
+    {"MOVE", cmdMove, kSetsErrorlevel | kExternal, kMoveHelp,
+     ops::kCreate | ops::kWrite | ops::kMove | ops::kRename},
+    {"REN", cmdRename, kSetsErrorlevel, kRenameHelp, ops::kRename},
+    {"RENAME", cmdRename, kSetsErrorlevel, kRenameHelp, ops::kRename},
+    {"TYPE", cmdType, kSetsErrorlevel, kTypeHelp, ops::kNone},
 };
 
 }  // namespace

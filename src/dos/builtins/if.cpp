@@ -36,7 +36,7 @@ std::string_view takeWord(std::string_view& text) {
 }
 
 // The condition at the front of text (taken off it); nullopt when it is malformed.
-std::optional<bool> takeCondition(DosSession& session, std::string_view& text) {
+std::optional<bool> takeCondition(const DosSession& session, std::string_view& text) {
   if (takeKeyword(text, "ERRORLEVEL")) {
     const std::string_view number = takeWord(text);
     if (number.empty()) return std::nullopt;
@@ -67,6 +67,14 @@ std::optional<bool> takeCondition(DosSession& session, std::string_view& text) {
 }
 
 }  // namespace
+
+std::vector<std::string> ifRunsLines(const DosSession& session, const CommandArgs& args) {
+  std::string_view text = trimLeft(args.raw);
+  const bool negate = takeKeyword(text, "NOT");
+  const std::optional<bool> condition = takeCondition(session, text);
+  if (!condition || text.empty() || *condition == negate) return {};
+  return {std::string(text)};
+}
 
 int cmdIf(DosSession& session, const CommandArgs& args) {
   std::string_view text = trimLeft(args.raw);

@@ -1,11 +1,25 @@
 // The rows of the system commands. Like DOS's external commands, each sets the errorlevel.
 #include "dos/builtins/system_commands.h"
+#include "dos/builtins/system_support.h"
 
 namespace vex::dos::builtins {
 
 namespace {
 
 using namespace flags;
+
+// Formatting C: is refused from level 1 on, any other drive from level 2.
+FileOps formatOps(const DosSession&, const CommandArgs& args) {
+  if (args.parsed.words.empty()) return ops::kNone;
+  const std::optional<char> drive = system::driveOf(args.parsed.words[0]);
+  if (!drive) return ops::kNone;
+  return *drive == 'C' ? ops::kFormatDriveC : ops::kFormatDrive;
+}
+
+// A listing restores nothing.
+FileOps undeleteOps(const DosSession&, const CommandArgs& args) {
+  return args.parsed.hasSwitch("LIST") ? ops::kNone : ops::kCreate;
+}
 
 constexpr std::string_view kCommandHelp =
     "Starts a new copy of the command interpreter.\r\n\r\n"
@@ -72,17 +86,21 @@ constexpr std::string_view kUndeleteHelp =
     "  /DS    Uses the delete store (the only method here).\r\n";
 
 constexpr CommandRow kSystemRows[] = {
-    {"COMMAND", cmdCommand, kSetsErrorlevel | kRawHelp, kCommandHelp},
-    {"DISKCOPY", cmdDiskcopy, kSetsErrorlevel | kExternal, kDiskcopyHelp},
-    {"FC", cmdFc, kSetsErrorlevel | kExternal, kFcHelp},
-    {"FDISK", cmdFdisk, kSetsErrorlevel | kExternal, kFdiskHelp},
-    {"FORMAT", cmdFormat, kSetsErrorlevel | kExternal, kFormatHelp},
-    {"LABEL", cmdLabel, kSetsErrorlevel | kExternal, kLabelHelp},
-    {"MEM", cmdMem, kSetsErrorlevel | kExternal, kMemHelp},
-    {"PRINT", cmdPrint, kSetsErrorlevel | kExternal, kPrintHelp},
-    {"SORT", cmdSort, kSetsErrorlevel | kExternal, kSortHelp},
-    {"SYS", cmdSys, kSetsErrorlevel | kExternal, kSysHelp},
-    {"UNDELETE", cmdUndelete, kSetsErrorlevel | kExternal, kUndeleteHelp},
+    {"COMMAND", cmdCommand, kSetsErrorlevel | kRawHelp, kCommandHelp, ops::kNone, nullptr,
+     nullptr, commandRunsLines},
+    {"DISKCOPY", cmdDiskcopy, kSetsErrorlevel | kExternal, kDiskcopyHelp,
+     ops::kFormatDrive | ops::kDeleteFile | ops::kCreate | ops::kWrite},
+    {"FC", cmdFc, kSetsErrorlevel | kExternal, kFcHelp, ops::kNone},
+    {"FDISK", cmdFdisk, kSetsErrorlevel | kExternal, kFdiskHelp, ops::kNone},
+    {"FORMAT", cmdFormat, kSetsErrorlevel | kExternal, kFormatHelp,
+     ops::kFormatDriveC | ops::kFormatDrive, formatOps},
+    {"LABEL", cmdLabel, kSetsErrorlevel | kExternal, kLabelHelp, ops::kSetLabel},
+    {"MEM", cmdMem, kSetsErrorlevel | kExternal, kMemHelp, ops::kNone},
+    {"PRINT", cmdPrint, kSetsErrorlevel | kExternal, kPrintHelp, ops::kNone},
+    {"SORT", cmdSort, kSetsErrorlevel | kExternal, kSortHelp, ops::kNone},
+    {"SYS", cmdSys, kSetsErrorlevel | kExternal, kSysHelp, ops::kCreate | ops::kWrite},
+    {"UNDELETE", cmdUndelete, kSetsErrorlevel | kExternal, kUndeleteHelp, ops::kCreate,
+     undeleteOps},
 };
 
 }  // namespace

@@ -19,5 +19,7 @@ int cmdDiskcopy(DosSession& session, const CommandArgs& args);
 int cmdSys(DosSession& session, const CommandArgs& args);
 int cmdFdisk(DosSession& session, const CommandArgs& args);
 int cmdCommand(DosSession& session, const CommandArgs& args);
+// The line COMMAND runs itself: the text after /C or /K.
+std::vector<std::string> commandRunsLines(const DosSession& session, const CommandArgs& args);
 
 }  // namespace vex::dos::builtins

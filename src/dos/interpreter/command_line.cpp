@@ -20,6 +20,20 @@ char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned 
 
 bool isArgumentDelimiter(char c) { return isBlank(c) || c == ',' || c == ';' || c == '='; }
 
+std::vector<std::string> splitPipeline(std::string_view line) {
+  std::vector<std::string> stages(1);
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (c == '|' && !quoted) {
+      stages.emplace_back();
+    } else {
+      stages.back() += c;
+    }
+  }
+  return stages;
+}
+
 CommandLine removeRedirections(std::string_view line) {
   CommandLine result;
   std::string kept;

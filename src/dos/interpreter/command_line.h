@@ -19,6 +19,10 @@ struct CommandLine {
   std::string error;                  // a DOS message when the line cannot be parsed
 };
 
+// The stages of a pipe: the line cut at each "|" that stands outside double quotes. One
+// stage when there is no pipe; a stage may be empty or blank ("DIR |", "A || B").
+std::vector<std::string> splitPipeline(std::string_view line);
+
 // Takes out "> file", ">> file" and "< file" wherever they stand, glued or not, and returns
 // what is left of the line ("TYPE a>>b" leaves "TYPE a").
 CommandLine removeRedirections(std::string_view line);

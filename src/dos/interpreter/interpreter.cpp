@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "dos/builtins/system_commands.h"
+#include "dos/interpreter/command_check.h"
 #include "dos/x86/run_program.h"
 
 namespace vex::dos {
@@ -101,8 +103,52 @@ int Interpreter::runLine(std::string_view line) {
 }
 
 int Interpreter::runLine(std::string_view line, BatchMode mode) {
-  execute(parseCommandLine(line), mode);
+  std::vector<std::string> stages = splitPipeline(line);
+  if (stages.size() == 1) {
+    execute(parseCommandLine(line), mode);
+  } else {
+    runPipeline(stages);
+  }
   return session_.errorlevel;
+}
+
+void Interpreter::runPipeline(const std::vector<std::string>& stages) {
+  // Every stage is checked before the first runs, so a refused stage leaves nothing half done.
+  for (const std::string& stage : stages) {
+    const CommandLine command = parseCommandLine(stage);
+    if (command.word.empty() && command.error.empty()) {
+      session_.err("Syntax error\r\n");
+      return;
+    }
+    if (command.error.empty() && !isDriveChange(command.word) &&
+        refusedBeforeStart(command, choose(command))) {
+      refuse();
+      return;
+    }
+  }
+  // Each stage runs to its end; its output, held in memory, is the next one's input.
+  std::string input;
+  for (std::size_t i = 0; i < stages.size(); ++i) {
+    std::string output;
+    struct Plumbing {
+      DosSession& session;
+      bool in = false, out = false;
+      ~Plumbing() {
+        if (in) session.popInput();
+        if (out) session.popOutput();
+      }
+    } plumbing{session_};
+    if (i > 0) {
+      session_.pushInputText(std::move(input));
+      plumbing.in = true;
+    }
+    if (i + 1 < stages.size()) {
+      session_.pushOutputBuffer(output, kMaxPipeBytes);
+      plumbing.out = true;
+    }
+    execute(parseCommandLine(stages[i]), BatchMode::kCall);
+    input = std::move(output);
+  }
 }
 
 void Interpreter::execute(const CommandLine& command, BatchMode mode) {
@@ -113,7 +159,7 @@ void Interpreter::execute(const CommandLine& command, BatchMode mode) {
   const std::string& word = command.word;
   if (word.empty()) return;
 
-  if (word.size() == 2 && word[1] == ':' && std::isalpha(static_cast<unsigned char>(word[0]))) {
+  if (isDriveChange(word)) {
     try {
       session_.files.setCurrentDrive(static_cast<char>(std::toupper(word[0])));
     } catch (const DosError&) {
@@ -122,32 +168,110 @@ void Interpreter::execute(const CommandLine& command, BatchMode mode) {
     return;
   }
 
-  const builtins::CommandRow* row = session_.commands.find(word);
-  std::string rest = command.rest;
-  if (row == nullptr) {
+  const Chosen chosen = choose(command);
+  // Checked before any redirection is opened, so a refused command leaves no file behind.
+  if (refusedBeforeStart(command, chosen)) {
+    refuse();
+    return;
+  }
+  if (chosen.row != nullptr) {
+    const builtins::CommandRow row = *chosen.row;  // a handler may change the table
+    const builtins::CommandArgs args = builtins::makeCommandArgs(row.name, chosen.rest, this);
+    DosSession::Redirection redirection(session_);
+    if (!openRedirections(command, redirection)) return;
+    runInternal(row, args);
+    return;
+  }
+  runExternal(command, mode);
+}
+
+bool Interpreter::isDriveChange(std::string_view word) {
+  return word.size() == 2 && word[1] == ':' && std::isalpha(static_cast<unsigned char>(word[0]));
+}
+
+Interpreter::Chosen Interpreter::choose(const CommandLine& command) const {
+  const std::string& word = command.word;
+  Chosen chosen{session_.commands.find(word), command.rest};
+  if (chosen.row == nullptr) {
     // "CD..", "CD\DOS", "ECHO." : an internal name glued to a path or a dot.
     for (const builtins::CommandRow& candidate : session_.commands.rows()) {
       const std::size_t n = candidate.name.size();
       if (word.size() > n && (word[n] == '.' || word[n] == '\\') &&
           upper(word.substr(0, n)) == candidate.name) {
-        row = &candidate;
-        rest = word.substr(n) + command.rest;
+        chosen.row = &candidate;
+        chosen.rest = word.substr(n) + command.rest;
         break;
       }
     }
   }
-  if (row != nullptr && (row->flags & builtins::flags::kExternal) != 0 &&
+  if (chosen.row != nullptr && (chosen.row->flags & builtins::flags::kExternal) != 0 &&
       lastPartStart(word) == 0 && findProgram(word, /*currentFolderOnly=*/true)) {
-    row = nullptr;  // the program file in the current folder comes first
+    chosen.row = nullptr;  // the program file in the current folder comes first
   }
-  if (row != nullptr) {
-    const builtins::CommandRow chosen = *row;  // a handler may change the table
-    DosSession::Redirection redirection(session_);
-    if (!openRedirections(command, redirection)) return;
-    runInternal(chosen, rest);
-    return;
+  return chosen;
+}
+
+bool Interpreter::refusedBeforeStart(const CommandLine& command, const Chosen& chosen) const {
+  std::size_t budget = kMaxCheckedLines;
+  return refusedBeforeStart(command, chosen, 0, budget);
+}
+
+bool Interpreter::refusedBeforeStart(const CommandLine& command, const Chosen& chosen, int depth,
+                                     std::size_t& budget) const {
+  if (session_.files.restriction().forbidden() == ops::kNone) return false;
+  std::optional<FoundProgram> found;
+  if (chosen.row == nullptr) {
+    found = findProgram(command.word);
+    // A batch file's redirections open nothing; its lines are checked as they run.
+    if (found && found->batch) return false;
   }
-  runExternal(command, mode);
+  if (redirectionRefused(session_, command)) return true;
+  std::vector<std::string> inner;
+  if (chosen.row != nullptr) {
+    const builtins::CommandArgs args =
+        builtins::makeCommandArgs(chosen.row->name, chosen.rest, nullptr);
+    if (isHelpCall(*chosen.row, args)) return false;
+    if (commandRefused(session_, *chosen.row, args)) return true;
+    if (chosen.row->runsLines != nullptr) inner = chosen.row->runsLines(session_, args);
+  } else if (found && isCommandProgram(found->dosPath)) {
+    inner =
+        builtins::commandRunsLines(session_, builtins::makeCommandArgs("", command.rest, nullptr));
+  }
+  // Deeper or further lines are still checked when they run; only the outer redirections
+  // go unseen for them.
+  if (depth >= kMaxCheckDepth) return false;
+  for (const std::string& line : inner) {
+    if (budget == 0) return false;
+    --budget;
+    const CommandLine innerCommand = parseCommandLine(line);
+    if (!innerCommand.error.empty() || innerCommand.word.empty() ||
+        isDriveChange(innerCommand.word)) {
+      if (redirectionRefused(session_, innerCommand)) return true;
+      continue;
+    }
+    if (refusedBeforeStart(innerCommand, choose(innerCommand), depth + 1, budget)) return true;
+  }
+  return false;
+}
+
+bool Interpreter::isCommandProgram(const std::string& dosPath) const {
+  std::string head;
+  try {
+    std::ifstream in(session_.files.existingFile(dosPath), std::ios::binary);
+    head.resize(kCommandMarker.size());
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+  } catch (const DosError&) {
+    return false;
+  }
+  return head == kCommandMarker;
+}
+
+void Interpreter::refuse() {
+  // On the console whatever the output is, and read before anything draws over it.
+  session_.errorlevel = 1;
+  session_.err(std::string(kRestrictedMessage) + "\r\n");
+  session_.waitKey();
 }
 
 bool Interpreter::openRedirections(const CommandLine& command,
@@ -167,6 +291,10 @@ bool Interpreter::openRedirections(const CommandLine& command,
     try {
       redirection.output(*command.output, command.append);
     } catch (const DosError& e) {
+      if (e.code() == DosErrc::kRestricted) {
+        refuse();
+        return false;
+      }
       session_.err(std::string(e.code() == DosErrc::kNotReady ? e.what() : "File creation error") +
                    "\r\n");
       return false;
@@ -178,14 +306,16 @@ bool Interpreter::openRedirections(const CommandLine& command,
   return true;
 }
 
-void Interpreter::runInternal(const builtins::CommandRow& row, std::string_view raw) {
-  const builtins::CommandArgs args = builtins::makeCommandArgs(row.name, raw, this);
-  const std::string_view text = trimLeft(raw);
-  const bool help = (row.flags & builtins::flags::kRawHelp) != 0
-                        ? text.starts_with("/?") && onlyBlanks(text.substr(2))
-                        : args.parsed.hasSwitch("?");
+bool Interpreter::isHelpCall(const builtins::CommandRow& row, const builtins::CommandArgs& args) {
+  const std::string_view text = trimLeft(args.raw);
+  return (row.flags & builtins::flags::kRawHelp) != 0
+             ? text.starts_with("/?") && onlyBlanks(text.substr(2))
+             : args.parsed.hasSwitch("?");
+}
+
+void Interpreter::runInternal(const builtins::CommandRow& row, const builtins::CommandArgs& args) {
   const bool setsErrorlevel = (row.flags & builtins::flags::kSetsErrorlevel) != 0;
-  if (help) {
+  if (isHelpCall(row, args)) {
     session_.out(row.help);
     if (setsErrorlevel) session_.errorlevel = 0;
     return;
@@ -195,13 +325,14 @@ void Interpreter::runInternal(const builtins::CommandRow& row, std::string_view 
     const int code = row.handler(session_, args);
     if (setsErrorlevel) session_.errorlevel = code & 0xFF;
   } catch (const DosError& e) {
+    if (e.code() == DosErrc::kRestricted) return refuse();
     session_.err(std::string(e.what()) + "\r\n");
     if (setsErrorlevel) session_.errorlevel = 1;
   }
 }
 
 std::optional<Interpreter::FoundProgram> Interpreter::findProgram(std::string_view word,
-                                                                 bool currentFolderOnly) const {
+                                                                  bool currentFolderOnly) const {
   if (unusableName(word) || hasWildcards(word)) return std::nullopt;
   const std::size_t partStart = lastPartStart(word);
   const std::string_view name = word.substr(partStart);
@@ -313,6 +444,7 @@ void Interpreter::runExternal(const CommandLine& command, BatchMode mode) {
   try {
     session_.errorlevel = program(session_, trimLeft(command.rest)) & 0xFF;
   } catch (const DosError& e) {
+    if (e.code() == DosErrc::kRestricted) return refuse();
     session_.err(std::string(e.what()) + "\r\n");
     session_.errorlevel = 1;
   }
@@ -446,6 +578,17 @@ void Interpreter::runBatchLine(std::string_view raw) {
   if (text.empty()) return;
   if (echo_ && !quiet) session_.out("\r\n" + promptText() + std::string(text) + "\r\n");
   runLine(text, BatchMode::kReplace);
+}
+
+int Interpreter::runLineThrough(std::string_view line) {
+  const std::size_t base = stack_.size();
+  runLine(line);
+  if (base > 0 && stack_.size() > base) runContexts(base);
+  return session_.errorlevel;
+}
+
+void Interpreter::showCommand(std::string_view line) {
+  if (echo_) session_.out("\r\n" + promptText() + std::string(line) + "\r\n");
 }
 
 void Interpreter::gotoLabel(std::string_view label) {

@@ -63,10 +63,38 @@ class Interpreter final : private builtins::CommandHost {
   void gotoLabel(std::string_view label) override;
   void shiftParameters() override;
   void requestExit() override { exitRequested_ = true; }
+  void showCommand(std::string_view line) override;
+  int runLineThrough(std::string_view line) override;
 
+  // The row a command word names (nullptr: a program or batch file) and the text after it.
+  struct Chosen {
+    const builtins::CommandRow* row = nullptr;
+    std::string rest;
+  };
+  // Lines inside lines (IF IF ..., COMMAND /C COMMAND /C ...) looked through before the first
+  // starts.
+  static constexpr int kMaxCheckDepth = 16;
+  // Lines looked through before one command starts (FOR's items, in loops inside loops).
+  static constexpr std::size_t kMaxCheckedLines = 4096;
+
+  // What one stage of a pipe may hand to the next.
+  static constexpr std::size_t kMaxPipeBytes = std::size_t{16} << 20;
+
+  void runPipeline(const std::vector<std::string>& stages);
   void execute(const CommandLine& command, BatchMode mode);
+  static bool isDriveChange(std::string_view word);
+  Chosen choose(const CommandLine& command) const;
+  // The one check every command passes after expansion, "@", separators, aliases and the
+  // choice of internal command or program: what it and any line it runs itself may do.
+  bool refusedBeforeStart(const CommandLine& command, const Chosen& chosen) const;
+  bool refusedBeforeStart(const CommandLine& command, const Chosen& chosen, int depth,
+                          std::size_t& budget) const;
+  bool isCommandProgram(const std::string& dosPath) const;
   bool openRedirections(const CommandLine& command, DosSession::Redirection& redirection);
-  void runInternal(const builtins::CommandRow& row, std::string_view raw);
+  static bool isHelpCall(const builtins::CommandRow& row, const builtins::CommandArgs& args);
+  void runInternal(const builtins::CommandRow& row, const builtins::CommandArgs& args);
+  // The level in force refuses the command: the security message, a key, errorlevel 1.
+  void refuse();
   // A program file for a command word: its folder, or the current folder and then each
   // PATH folder, trying .COM, .EXE and .BAT unless the word names its extension.
   std::optional<FoundProgram> findProgram(std::string_view word,

@@ -1,0 +1,268 @@
+// The batch language as real batch files use it, run headless: each row a few files, a line
+// typed at the prompt and the screen it leaves (worked out by hand from the DOS manuals).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dos/dos_fixture.h"
+#include "dos/fs/restriction.h"
+
+namespace vex::dos {
+namespace {
+
+using testing::DosFixture;
+
+struct Row {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> files;  // host path, content
+  std::string line;                                        // typed at the prompt
+  std::string screen;
+  std::vector<std::pair<std::string, std::string>> after = {};  // host path, content
+  std::string keys = {};                                        // typed while it runs
+  int errorlevel = -1;                                          // -1: not looked at
+};
+
+class BatchLanguage : public DosFixture {
+ protected:
+  BatchLanguage() { interpreter.setMaxSteps(10000); }
+
+  void check(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      std::error_code ec;
+      for (const auto& entry : std::filesystem::directory_iterator(scratch() / "C")) {
+        std::filesystem::remove_all(entry.path(), ec);
+      }
+      for (const auto& [path, content] : row.files) write(path, content);
+      session.environment = Environment();
+      session.errorlevel = 0;
+      screen.clear();
+      keyboard.type(row.keys);
+      interpreter.runLine(row.line);
+      EXPECT_EQ(screenText(), row.screen);
+      EXPECT_EQ(keyboard.pending(), 0u);
+      if (row.errorlevel >= 0) {
+        EXPECT_EQ(session.errorlevel, row.errorlevel);
+      }
+      for (const auto& [path, content] : row.after) EXPECT_EQ(read(path), content) << path;
+      EXPECT_FALSE(interpreter.inBatch());
+    }
+  }
+};
+
+const std::pair<std::string, std::string> kLetters = {"N.TXT", "b\r\na\r\nc\r\n"};
+
+TEST_F(BatchLanguage, Pipes) {
+  check({
+      {"one stage's output is the next one's input", {kLetters}, "TYPE N.TXT | SORT", "a\nb\nc"},
+      {"three stages, no blanks", {kLetters}, "TYPE N.TXT|SORT|SORT /R", "c\nb\na"},
+      {"redirections on either side",
+       {kLetters},
+       "SORT < N.TXT | SORT /R > OUT.TXT",
+       "",
+       {{"OUT.TXT", "c\r\nb\r\na\r\n"}}},
+      {"a | inside double quotes is text", {}, "ECHO \"a|b\"", "\"a|b\""},
+      {"a pipe into a missing program",
+       {kLetters},
+       "TYPE N.TXT | NOSUCH",
+       "Bad command or file name"},
+      {"a | at the end of the line", {}, "DIR |", "Syntax error"},
+      {"||", {}, "ECHO a || SORT", "Syntax error"},
+      {"in a batch file",
+       {kLetters, {"T.BAT", "@ECHO OFF\r\nTYPE N.TXT | SORT /R\r\nECHO done\r\n"}},
+       "T",
+       "c\nb\na\ndone"},
+      {"in a batch file run by CALL",
+       {kLetters,
+        {"T.BAT", "@ECHO OFF\r\nCALL U\r\nECHO back\r\n"},
+        {"U.BAT", "TYPE N.TXT | SORT\r\n"}},
+       "T",
+       "a\nb\nc\nback"},
+      {"IF's command is the first stage",
+       {kLetters},
+       "IF EXIST N.TXT TYPE N.TXT | SORT /R",
+       "c\nb\na"},
+      {"a batch line's echo shows the pipe",
+       {kLetters, {"T.BAT", "TYPE N.TXT | SORT\r\n"}},
+       "T",
+       "\nC:\\>TYPE N.TXT | SORT\na\nb\nc"},
+  });
+}
+
+std::pair<std::string, std::string> batch(const std::string& lines) {
+  return {"T.BAT", "@ECHO OFF\r\n" + lines};
+}
+
+TEST_F(BatchLanguage, For) {
+  const std::pair<std::string, std::string> a = {"A.TXT", "a\r\n"};
+  const std::pair<std::string, std::string> b = {"B.TXT", "b\r\n"};
+  check({
+      {"at the prompt each command shows as it runs",
+       {},
+       "FOR %F IN (A B) DO ECHO %F",
+       "\nC:\\>ECHO A\nA\n\nC:\\>ECHO B\nB"},
+      {"wildcards in directory order",
+       {b, a, {"C.DOC", "c"}, batch("FOR %%F IN (*.TXT) DO TYPE %%F\r\n")},
+       "T",
+       "a\nb"},
+      {"blanks, commas, semicolons and equals signs separate the set",
+       {batch("FOR %%F IN (X,Y;Z=W  V) DO ECHO %%F\r\n")},
+       "T",
+       "X\nY\nZ\nW\nV"},
+      {"an empty set runs nothing",
+       {batch("FOR %%F IN () DO ECHO %%F\r\nECHO end\r\n")},
+       "T",
+       "end"},
+      {"a wildcard that matches nothing", {batch("FOR %%F IN (*.XYZ) DO ECHO %%F\r\n")}, "T", ""},
+      {"a missing DO", {batch("FOR %%F IN (A) ECHO %%F\r\n")}, "T", "Syntax error"},
+      {"a missing set", {batch("FOR %%F IN DO ECHO %%F\r\n")}, "T", "Syntax error"},
+      {"a missing command", {batch("FOR %%F IN (A) DO\r\n")}, "T", "Syntax error"},
+      {"FOR cannot nest",
+       {batch("FOR %%F IN (A) DO FOR %%G IN (B) DO ECHO %%G\r\nECHO next\r\n")},
+       "T",
+       "FOR cannot be nested.\nnext"},
+      {"the command may be IF",
+       {a, batch("FOR %%F IN (A.TXT Q.TXT) DO IF EXIST %%F ECHO %%F is here\r\n")},
+       "T",
+       "A.TXT is here"},
+      {"the command may be CALL",
+       {batch("FOR %%F IN (1 2) DO CALL U %%F\r\nECHO back\r\n"), {"U.BAT", "ECHO [%1]\r\n"}},
+       "T",
+       "[1]\n[2]\nback"},
+      {"a pipe takes the whole loop's output",
+       {a, b, batch("FOR %%F IN (B.TXT A.TXT) DO TYPE %%F | SORT\r\n")},
+       "T",
+       "a\nb"},
+      {"a redirection takes the whole loop's output",
+       {batch("FOR %%F IN (X Y) DO ECHO %%F > OUT.TXT\r\n")},
+       "T",
+       "",
+       {{"OUT.TXT", "X \r\nY \r\n"}}},  // the blank before > is ECHO's, as in DOS
+      // Kept on purpose: a wildcard item gives the file's name without its folder.
+      {"a wildcard with a folder gives names only",
+       {{"SUB/C.TXT", "c"}, batch("FOR %%F IN (SUB\\*.TXT) DO ECHO %%F\r\n")},
+       "T",
+       "C.TXT"},
+      {"@ hides each command at the prompt", {}, "FOR %F IN (A B) DO @ECHO %F", "A\nB"},
+      {"the variable is one character and its case counts",
+       {batch("FOR %%f IN (A) DO ECHO %%F %%f\r\n")},
+       "T",
+       "%F A"},
+  });
+}
+
+TEST_F(BatchLanguage, Choice) {
+  const std::string menu =
+      "CHOICE /C:ABC\r\nIF ERRORLEVEL 3 GOTO c\r\nIF ERRORLEVEL 2 GOTO b\r\nECHO a\r\n"
+      "GOTO end\r\n:b\r\nECHO b\r\nGOTO end\r\n:c\r\nECHO c\r\n:end\r\n";
+  check({
+      {"Y and N by default, either case", {}, "CHOICE", "[Y,N]?Y", {}, "y", 1},
+      {"the keys and the text", {}, "CHOICE /C:ABC Pick one", "Pick one [A,B,C]?C", {}, "c", 3},
+      {"/C without a colon, /N hides the keys", {}, "CHOICE /CABC /N Pick", "PickB", {}, "b", 2},
+      {"/S tells the cases apart", {}, "CHOICE /S /C:aA", "[a,A]?A", {}, "A", 2},
+      {"a key not in the list beeps and waits", {}, "CHOICE", "[Y,N]?N", {}, "xn", 2},
+      {"the timeout's default", {}, "CHOICE /T:N,2 Go on", "Go on [Y,N]?N", {}, "", 2},
+      {"a key before the timeout", {}, "CHOICE /TN,5", "[Y,N]?Y", {}, "y", 1},
+      {"quotes let a text hold a slash", {}, "CHOICE \"A/B\"", "A/B [Y,N]?Y", {}, "y", 1},
+      {"a default not among the keys",
+       {},
+       "CHOICE /C:AB /T:C,5",
+       "CHOICE: timeout default not in specified (or default) choices.",
+       {},
+       "",
+       255},
+      {"an unknown switch", {}, "CHOICE /X", "Invalid switch - /X", {}, "", 255},
+      {"IF ERRORLEVEL picks the branch", {batch(menu)}, "T", "[A,B,C]?B\nb", {}, "b", 2},
+  });
+}
+
+TEST_F(BatchLanguage, Prompt) {
+  check({
+      {"the prompt of the next echoed line",
+       {batch("PROMPT $N$G\r\nECHO ON\r\nREM x\r\n")},
+       "T",
+       "\nC>REM x"},
+      {"the sign codes", {batch("PROMPT $Q$$$L$B$G\r\nECHO ON\r\nREM x\r\n")}, "T", "\n=$<|>REM x"},
+      {"$_ starts a new line", {batch("PROMPT A$_B\r\nECHO ON\r\nREM x\r\n")}, "T", "\nA\nBREM x"},
+      {"the version, date and time",
+       {batch("PROMPT $V $D $T$G\r\nECHO ON\r\nREM x\r\n")},
+       "T",
+       "\nVEX-DOS Version 3.0 Wed 12-24-2003 18:05:42.00>REM x"},
+      {"$H takes back the character before it",
+       {batch("PROMPT XY$H\r\nECHO ON\r\nREM x\r\n")},
+       "T",
+       "\nXREM x"},
+      {"PROMPT alone is $P$G again",
+       {batch("PROMPT $N$G\r\nPROMPT\r\nECHO ON\r\nREM x\r\n")},
+       "T",
+       "\nC:\\>REM x"},
+      {"kept in the environment as typed", {batch("PROMPT $p $g\r\nSET\r\n")}, "T", "PROMPT=$p $g"},
+      {"PROMPT= takes the text after the sign",
+       {batch("PROMPT=$N$G\r\nSET\r\n")},
+       "T",
+       "PROMPT=$N$G"},
+  });
+}
+
+TEST_F(BatchLanguage, ParametersLabelsAndConditions) {
+  check({
+      {"%0 to %9 and SHIFT",
+       {batch("ECHO %0 %1 %2\r\nSHIFT\r\nECHO %0 %1 %2\r\n")},
+       "T a b",
+       "T a b\na b"},
+      {"%% is one percent sign", {batch("ECHO 100%%\r\n")}, "T", "100%"},
+      {"GOTO %1", {batch("GOTO %1\r\n:one\r\nECHO one\r\n:two\r\nECHO two\r\n")}, "T two", "two"},
+      {"a variable in a GOTO target",
+       {batch("SET L=two\r\nGOTO %L%\r\n:one\r\nECHO one\r\n:two\r\nECHO two\r\n")},
+       "T",
+       "two"},
+      {"a missing label ends the batch",
+       {batch("GOTO nowhere\r\nECHO not shown\r\n")},
+       "T",
+       "Label not found"},
+      {"IF string==string",
+       {batch("IF %1==x ECHO yes\r\nIF NOT %1==y ECHO no\r\n")},
+       "T x",
+       "yes\nno"},
+      {"a missing operand is a syntax error",
+       {batch("IF ==x ECHO yes\r\nECHO next\r\n")},
+       "T",
+       "Syntax error\nnext"},
+      {"IF EXIST and IF NOT EXIST",
+       {{"A.TXT", "a"}, batch("IF EXIST A.TXT ECHO a\r\nIF NOT EXIST Q.TXT ECHO q\r\n")},
+       "T",
+       "a\nq"},
+      {"ECHO alone and ECHO.", {batch("ECHO\r\nECHO.\r\nECHO x\r\n")}, "T", "ECHO is off\n\nx"},
+      {"PAUSE's text", {batch("PAUSE\r\n")}, "T", "Press any key to continue . . .", {}, "k"},
+      {"SET X= removes X", {batch("SET X=1\r\nSET Y=2\r\nSET X=\r\nSET\r\n")}, "T", "Y=2"},
+      {"CALL with arguments",
+       {batch("CALL U a b\r\n"), {"U.BAT", "ECHO [%1][%2]\r\n"}},
+       "T",
+       "[a][b]"},
+  });
+}
+
+TEST_F(BatchLanguage, AForWithARefusedItemRunsNoItem) {
+  write("A.TXT", "a\r\n");
+  write("B.TXT", "b\r\n");
+  files.setRestriction(Restriction(1));
+  keyboard.type("k");
+  interpreter.runLine("FOR %F IN (B.TXT .) DO DEL %F >OUT.TXT");
+  EXPECT_EQ(screenText(), "Security Restrictions: This command not allowed!");
+  EXPECT_TRUE(exists("B.TXT"));
+  EXPECT_FALSE(exists("OUT.TXT"));
+}
+
+TEST_F(BatchLanguage, APipeWithARefusedStageRunsNoStage) {
+  write("A.TXT", "a\r\n");
+  files.setRestriction(Restriction(1));
+  keyboard.type("k");
+  interpreter.runLine("ECHO x >>A.TXT | DEL *.*");
+  EXPECT_EQ(screenText(), "Security Restrictions: This command not allowed!");
+  EXPECT_EQ(read("A.TXT"), "a\r\n");
+  EXPECT_EQ(session.errorlevel, 1);
+}
+
+}  // namespace
+}  // namespace vex::dos
