@@ -1,7 +1,7 @@
 // vex: parses the host options, boots the DOS personality on the mounted folders and runs
 // the launcher, which starts the shell registered as C:\VEX3\VEX30.EXE.
-#include <unistd.h>
 #include <pwd.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,16 +11,16 @@
 #include <sstream>
 
 #include "console/console.h"
+#include "core/handoff_batch.h"
 #include "core/shell.h"
+#include "dos/interpreter/interpreter.h"
+#include "dos/session.h"
 #include "drive_lock.h"
 #include "dump.h"
 #include "first_boot.h"
 #include "machine/headless.h"
 #include "machine/key_script.h"
 #include "machine/terminal.h"
-#include "core/handoff_batch.h"
-#include "dos/interpreter/interpreter.h"
-#include "dos/session.h"
 #include "options.h"
 #include "png_dump.h"
 
@@ -95,7 +95,11 @@ int main(int argc, char** argv) {
     if (!std::filesystem::is_directory(folder, ec)) {
       return usageError("--drive " + std::string(1, letter) + "=" + folder + ": no such folder");
     }
-    files.mount(letter, folder);
+    try {
+      files.mount(letter, folder);
+    } catch (const dos::DosError& e) {
+      return usageError("--drive " + std::string(1, letter) + "=" + folder + ": " + e.what());
+    }
     haveC = haveC || letter == 'C';
   }
   if (!haveC) {
@@ -105,7 +109,11 @@ int main(int argc, char** argv) {
     if (!std::filesystem::is_directory(folder, ec)) {
       return usageError("cannot make the folder " + folder + " for drive C:");
     }
-    files.mount('C', folder);
+    try {
+      files.mount('C', folder);
+    } catch (const dos::DosError& e) {
+      return usageError("drive C: at " + folder + ": " + e.what());
+    }
   }
   for (char letter : files.drives()) {
     std::string folder = files.hostRoot(letter).string();
@@ -129,9 +137,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<machine::Keyboard> keyboard;
   machine::Terminal* terminal = nullptr;
   if (options.headless) {
-    keyboard = std::make_unique<machine::HeadlessKeyboard>(script.events, [&] {
-      std::fputs(app::dumpScreen(screen, options.dump).c_str(), stdout);
-    });
+    keyboard = std::make_unique<machine::HeadlessKeyboard>(
+        script.events, [&] { std::fputs(app::dumpScreen(screen, options.dump).c_str(), stdout); });
   } else {
     std::string reason;
     auto opened = machine::Terminal::open(screen, reason);
@@ -149,12 +156,11 @@ int main(int argc, char** argv) {
     // The launcher runs END_do.bat only when this run of the shell wrote it (errorlevel 0):
     // a batch left by an earlier run stays on disk but is never run again.
     const auto before = app::handoffBatchStamp(files);
-    console::Console con(console::ConsoleDevices{
-        screen, *keyboard, clock, random, files,
-        [&dosSession](std::string_view line) {
-          dos::Interpreter child(dosSession);
-          child.runLine(line);
-        }});
+    console::Console con(console::ConsoleDevices{screen, *keyboard, clock, random, files,
+                                                 [&dosSession](std::string_view line) {
+                                                   dos::Interpreter child(dosSession);
+                                                   child.runLine(line);
+                                                 }});
     shellCode = core::runShell(con);
     const auto after = app::handoffBatchStamp(files);
     return after && after != before ? 0 : 1;

@@ -12,7 +12,10 @@ core::Step showVersionReport(core::Shell& shell) {
   console::Console& con = shell.con;
   const std::string command = std::string("VER>") + kVersionReportFile;
   if (core::lineRefused(shell, command)) return core::Step{&core::refuseCommand};
-  con.runCommand(command);
+  {
+    const dos::FileSystem::Unrestricted own(con.files());  // the shell's scratch file
+    con.runCommand(command);
+  }
   std::string dosVersion;
   try {
     con.openForInput(kVersionReportFile);

@@ -123,7 +123,7 @@ class Console {
   ConsoleDevices d_;
   std::string lastLine_;
   struct OpenFile {
-    std::string hostPath;
+    dos::DosPath path;
     bool output = false;
     std::optional<ItemReader> reader;
     std::string pending;  // output not yet written

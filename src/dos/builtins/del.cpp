@@ -28,6 +28,14 @@ void report(DosSession& session, const DosError& e) {
       "\r\n");
 }
 
+// A full disk deletes without the undelete copy; the user is told once.
+void reportUnkept(DosSession& session) {
+  if (const int unkept = session.files.takeUnkeptCount(); unkept > 0) {
+    session.err("Insufficient disk space for UNDELETE: " + std::to_string(unkept) +
+                " file(s) deleted without a copy\r\n");
+  }
+}
+
 }  // namespace
 
 int cmdDel(DosSession& session, const CommandArgs& args) {
@@ -53,6 +61,7 @@ int cmdDel(DosSession& session, const CommandArgs& args) {
         }
       }
       files.deleteFiles(pattern);
+      reportUnkept(session);
       return 0;
     }
     int deleted = 0;
@@ -69,9 +78,11 @@ int cmdDel(DosSession& session, const CommandArgs& args) {
         report(session, err);
       }
     }
+    reportUnkept(session);
     if (!any) throw DosError(DosErrc::kFileNotFound);
     return 0;
   } catch (const DosError& e) {
+    reportUnkept(session);
     report(session, e);
     return 1;
   }

@@ -322,13 +322,15 @@ int cmdFc(DosSession& session, const CommandArgs& args) {
   const std::string nameA = system::upperAscii(words[0]);
   const std::string nameB = system::upperAscii(words[1]);
   std::filesystem::path hosts[2];
+  UniqueFd opened[2];
   for (int k = 0; k < 2; ++k) {
     try {
       const std::string& word = words[static_cast<std::size_t>(k)];
       if (unusableName(word) || hasWildcards(word) || deviceOf(word) != Device::kNone) {
         throw DosError(DosErrc::kFileNotFound);
       }
-      hosts[k] = session.files.existingFile(word);
+      opened[k] = session.files.openForReading(word);
+      hosts[k] = system::openFilePath(opened[k].get());
     } catch (const DosError&) {
       session.err("FC: cannot open " + (k == 0 ? nameA : nameB) +
                   " - No such file or directory\r\n");

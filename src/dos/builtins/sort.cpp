@@ -106,7 +106,7 @@ int cmdSort(DosSession& session, const CommandArgs& args) {
     if (deviceOf(name) == Device::kNone) {
       try {
         if (unusableName(name) || hasWildcards(name)) throw DosError(DosErrc::kFileNotFound);
-        text = system::readHostFile(session.files.existingFile(name));
+        text = system::readOpenFile(session.files.openForReading(name).get());
       } catch (const DosError& e) {
         session.err(e.code() == DosErrc::kInvalidDrive   ? "Invalid drive specification\r\n"
                     : e.code() == DosErrc::kAccessDenied ? "Access denied\r\n"

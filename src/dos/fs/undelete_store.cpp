@@ -1,6 +1,7 @@
 // The undelete store: files renamed into <root>/.vex-undelete, listed in an index file.
 #include "dos/fs/undelete_store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,52 +130,85 @@ void UndeleteStore::writeIndex(const std::vector<UndeleteEntry>& list) const {
   }
 }
 
-UndeleteEntry UndeleteStore::keep(const std::filesystem::path& host, std::string fromFolder,
-                                  std::string name, std::uint8_t attributes) {
+void UndeleteStore::begin() {
   ensureFolder();
-  std::vector<UndeleteEntry> list = entries();
-  std::uint64_t id = 1;
-  for (const auto& e : list) id = std::max(id, e.id + 1);
-  while (present(fileOf(id))) ++id;
+  list_ = entries();
+  added_.clear();
+  nextId_ = 1;
+  for (const auto& e : list_) nextId_ = std::max(nextId_, e.id + 1);
+  batch_ = true;
+}
+
+UndeleteEntry UndeleteStore::keep(int hostFolder, const std::string& hostName,
+                                  std::string fromFolder, std::string name,
+                                  std::uint8_t attributes) {
+  const bool alone = !batch_;
+  if (alone) begin();
+  while (present(fileOf(nextId_))) ++nextId_;
 
   struct stat st {};
-  if (::lstat(host.c_str(), &st) != 0) throw DosError(hostError(errno));
+  if (::fstatat(hostFolder, hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    throw DosError(hostError(errno));
+  }
 
   UndeleteEntry entry;
   entry.drive = drive_;
-  entry.id = id;
+  entry.id = nextId_++;
   entry.folder = std::move(fromFolder);
   entry.name = std::move(name);
   entry.deleted = std::time(nullptr);
   entry.size = static_cast<std::uintmax_t>(st.st_size);
   entry.attributes = attributes;
 
-  const std::filesystem::path stored = fileOf(id);
-  list.push_back(entry);
-  // The index names the file before it moves: an entry whose file never arrived is not
-  // listed, while a moved file that the index does not name would be lost to UNDELETE.
-  // The oldest entries are dropped only once the file is in, so a failed delete drops none.
-  writeIndex(list);
-  // Same file system by construction, except under a mount point inside the drive: EXDEV
-  // then refuses the delete rather than copying or losing the file.
-  if (host_io::rename(host.c_str(), stored.c_str()) != 0) throw DosError(hostError(errno));
+  // The file moves first: a rename needs no new space, so a full disk still deletes. Same
+  // file system by construction, except under a mount point inside the drive: EXDEV then
+  // refuses the delete rather than copying or losing the file.
+  if (host_io::renameat(hostFolder, hostName.c_str(), AT_FDCWD, fileOf(entry.id).c_str()) != 0) {
+    throw DosError(hostError(errno));
+  }
+  list_.push_back(entry);
+  added_.push_back(Added{entry.id, UniqueFd(::fcntl(hostFolder, F_DUPFD_CLOEXEC, 0)), hostName});
+  if (alone) finish();
+  return entry;
+}
 
+int UndeleteStore::finish() {
+  batch_ = false;
+  std::vector<UndeleteEntry> list = std::move(list_);
+  list_.clear();
   std::uintmax_t total = 0;
   for (const auto& e : list) total += e.size;
   std::vector<UndeleteEntry> dropped;
-  while (list.size() > 1 && (list.size() > limits_.maxFiles || total > limits_.maxBytes)) {
+  // The oldest go first; what this command deleted is kept even over the limits.
+  while (list.size() > added_.size() &&
+         (list.size() > limits_.maxFiles || total > limits_.maxBytes)) {
     total -= list.front().size;
     dropped.push_back(std::move(list.front()));
     list.erase(list.begin());
   }
-  if (dropped.empty()) return entry;
+  int unkept = 0;
   try {
     writeIndex(list);
-  } catch (const DosError&) {
-    return entry;  // the file is kept; the store stays over its limits until the next delete
+  } catch (const DosError& e) {
+    const std::vector<Added> added = std::move(added_);
+    added_.clear();
+    batch_ = false;
+    if (e.code() != DosErrc::kDiskFull) {
+      // Nothing is lost: the files go back, and the delete is refused.
+      for (const Added& a : added) {
+        ::renameat2(AT_FDCWD, fileOf(a.id).c_str(), a.folder.get(), a.name.c_str(),
+                    RENAME_NOREPLACE);
+      }
+      throw;
+    }
+    // No room for the index to name them: they stay deleted, not offered, and the old index
+    // (still whole) keeps offering what it held.
+    for (const Added& a : added) host_io::unlink(fileOf(a.id).c_str());
+    return static_cast<int>(added.size());
   }
+  added_.clear();
   for (const auto& e : dropped) host_io::unlink(fileOf(e.id).c_str());
-  return entry;
+  return unkept;
 }
 
 void UndeleteStore::restore(const UndeleteEntry& entry, const std::filesystem::path& target) {
