@@ -913,6 +913,7 @@ int FileSystem::deleteFiles(std::string_view pattern, bool bypassStore) {
   const std::string from = folderText(folder.hostParts);
   // A full disk may leave no room even for the store's folder: the files are then deleted
   // past it (and UNDELETE does not offer them).
+  if (!names.empty()) require(ops::kDeleteFile);  // before the store is touched
   bool keeping = !bypassStore && !names.empty();
   if (keeping) {
     try {
