@@ -69,11 +69,12 @@ std::vector<Match> matches(const FileSystem& files, const std::string& spec) {
     }
     return found;
   }
-  if (!files.status(path)) return found;
+  const auto itself = files.status(path);
+  if (!itself) return found;
   // The entry itself, not the folder's contents that list() gives for a folder name.
   for (const DirEntry& e : files.list(joinDosPath(folder, "*.*"), true)) {
-    if (files.sameFile(files.absolute(joinDosPath(folder, e.name)), path) &&
-        e.link == files.status(path)->link) {
+    if (e.link == itself->link &&
+        files.sameFile(files.absolute(joinDosPath(folder, e.name)), path)) {
       found.push_back(Match{spec, path.text(), e.directory, e});
     }
   }
