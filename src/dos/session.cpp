@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -48,7 +49,20 @@ Device deviceOf(std::string_view dosName) {
   if (name == "NUL") return Device::kNul;
   if (name == "CON") return Device::kCon;
   if (name == "PRN" || name == "LPT1" || name == "LPT2" || name == "LPT3") return Device::kPrn;
+  if (name == "AUX" || name == "COM1" || name == "COM2" || name == "COM3" || name == "COM4") {
+    return Device::kAux;
+  }
+  if (name == "CLOCK$") return Device::kClock;
   return Device::kNone;
+}
+
+std::string deviceText(Device device, const machine::Clock& clock) {
+  if (device != Device::kClock) return {};
+  const machine::ClockTime t = clock.now();
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d %02d:%02d:%02d\r\n", t.month, t.day, t.year,
+                t.hour, t.minute, t.second);
+  return text;
 }
 
 bool unusableName(std::string_view dosName) {
@@ -169,6 +183,8 @@ void DosSession::pushOutput(std::string_view dosName, bool append) {
   if (unusableName(dosName) || hasWildcards(dosName)) throw DosError(DosErrc::kBadFileName);
   switch (deviceOf(dosName)) {
     case Device::kNul:
+    case Device::kAux:
+    case Device::kClock:
       o->kind = Output::Kind::kNul;
       break;
     case Device::kCon:
@@ -216,7 +232,12 @@ void DosSession::pushInput(std::string_view dosName) {
   switch (deviceOf(dosName)) {
     case Device::kNul:
     case Device::kPrn:
+    case Device::kAux:
       in->kind = Input::Kind::kNul;
+      break;
+    case Device::kClock:
+      in->kind = Input::Kind::kText;
+      in->text = deviceText(Device::kClock, clock);
       break;
     case Device::kCon:
       in->kind = Input::Kind::kConsole;

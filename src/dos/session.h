@@ -33,8 +33,13 @@ struct CtrlBreak : std::runtime_error {
 };
 
 // The character devices that a DOS name can stand for in any folder, with any extension.
-enum class Device { kNone, kNul, kCon, kPrn };
+// The DOS devices, in every folder and with any extension: NUL; CON; PRN and LPT1-3 (the
+// print spool); AUX and COM1-4 (no port here: nothing to read, writes go nowhere); CLOCK$
+// (reads as the date and time, writes go nowhere).
+enum class Device { kNone, kNul, kCon, kPrn, kAux, kClock };
 Device deviceOf(std::string_view dosName);
+// What reading a device other than CON gives.
+std::string deviceText(Device device, const machine::Clock& clock);
 
 // A DOS name that the host could misread: empty, or holding a control character.
 bool unusableName(std::string_view dosName);

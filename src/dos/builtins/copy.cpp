@@ -227,7 +227,13 @@ void pour(DosSession& session, const Source& source, Sink& sink, std::vector<Cop
     parts.push_back(std::move(typed));
     return;
   }
-  if (source.device != Device::kNone) return;  // NUL and PRN read as empty
+  if (source.device != Device::kNone) {
+    const std::string text = deviceText(source.device, session.clock);  // NUL, PRN: empty
+    if (text.empty()) return;
+    sink.write(text);
+    parts.push_back(CopiedPart{{}, text, true});
+    return;
+  }
   const FileDescriptor in = session.files.openForReading(source.file);
   sink.writeFrom(in.get());
   parts.push_back(CopiedPart{source.file, "", false});

@@ -57,7 +57,8 @@ int cmdType(DosSession& session, const CommandArgs& args) {
         }
         return 0;
       default:
-        return 0;  // NUL and PRN read as empty
+        session.out(deviceText(deviceOf(name), session.clock));  // NUL, PRN, AUX: empty
+        return 0;
     }
   } catch (const DosError& e) {
     switch (e.code()) {
