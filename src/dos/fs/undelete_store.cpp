@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -176,16 +177,18 @@ int UndeleteStore::finish() {
   batch_ = false;
   std::vector<UndeleteEntry> list = std::move(list_);
   list_.clear();
+  // The oldest go first, in one cut; the newest is always kept.
   std::uintmax_t total = 0;
   for (const auto& e : list) total += e.size;
-  std::vector<UndeleteEntry> dropped;
-  // The oldest go first; what this command deleted is kept even over the limits.
-  while (list.size() > added_.size() &&
-         (list.size() > limits_.maxFiles || total > limits_.maxBytes)) {
-    total -= list.front().size;
-    dropped.push_back(std::move(list.front()));
-    list.erase(list.begin());
+  std::size_t cut = 0;
+  while (list.size() - cut > 1 &&
+         (list.size() - cut > limits_.maxFiles || total > limits_.maxBytes)) {
+    total -= list[cut].size;
+    ++cut;
   }
+  std::vector<UndeleteEntry> dropped(std::make_move_iterator(list.begin()),
+                                     std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(cut)));
+  list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(cut));
   int unkept = 0;
   try {
     writeIndex(list);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/fs/host_io.h"
 #include "support/host_dos_path.h"
 
 namespace vex::dos {
@@ -556,6 +557,28 @@ TEST_F(FileSystemTest, AFailingStoreLeavesTheFileInPlace) {
   EXPECT_TRUE(errorOf([&] { files_.deleteFiles("A.TXT"); }).has_value());
   EXPECT_EQ(readFile(drive_ / "a.txt"), "alpha");
   EXPECT_TRUE(files_.deletedFiles("*.*").empty());
+}
+
+// One command deleting many files writes the store's index once, and the store still keeps
+// only its newest files within its limits.
+TEST_F(FileSystemTest, ManyDeletesWriteTheIndexOnceAndKeepTheLimits) {
+  files_.setUndeleteLimits({3, std::uintmax_t{1} << 30});
+  for (int i = 0; i < 10; ++i) writeFile(drive_ / ("F" + std::to_string(i) + ".TXT"), "x");
+  int indexWrites = 0;
+  {
+    const host_io::ScopedFaultPlan counting(std::nullopt);
+    EXPECT_EQ(files_.deleteFiles("*.TXT"), 10);
+    indexWrites = host_io::callCounts().of(host_io::Op::kOpen);
+  }
+  EXPECT_EQ(indexWrites, 1);
+  std::vector<std::string> held;
+  for (const auto& e : files_.deletedFiles("*.*")) held.push_back(e.name);
+  EXPECT_EQ(held, (std::vector<std::string>{"F7.TXT", "F8.TXT", "F9.TXT"}));
+  // The store's folder holds those three and its index, nothing more.
+  EXPECT_EQ(std::distance(fs::directory_iterator(drive_ / ".vex-undelete"),
+                          fs::directory_iterator()),
+            4);
+  EXPECT_EQ(files_.takeUnkeptCount(), 0);
 }
 
 TEST_F(FileSystemTest, UndeleteTakesOnlyAPlainNameFromTheIndex) {
