@@ -59,7 +59,8 @@ class FileSink final : public Sink {
     temp_.commit();
     try {
       const FileSystem::Unrestricted bookkeeping(files_);  // part of the write just allowed
-      files_.setAttributes(file_, attr::kArchive);
+      // A new file reads as archive already, unless an old value is kept beside it.
+      if (files_.attributes(file_) != attr::kArchive) files_.setAttributes(file_, attr::kArchive);
     } catch (const DosError&) {
       // The copy is complete; only its archive bit may read differently.
     }
@@ -377,6 +378,7 @@ int cmdCopy(DosSession& session, const CommandArgs& args) {
     session.err(request.error + "\r\n");
     return 1;
   }
+  const FileSystem::CommandScope scope(session.files);
   try {
     const Target target = resolveTarget(session.files, request.target);
     const std::string& first = request.sources.front();

@@ -48,6 +48,7 @@ int cmdDel(DosSession& session, const CommandArgs& args) {
   const std::string& spec = args.parsed.words[0];
   const bool perFile = args.parsed.hasSwitch("P");
   FileSystem& files = session.files;
+  const FileSystem::CommandScope scope(files);
   try {
     if (unusableName(spec) || deviceOf(spec) != Device::kNone) {
       throw DosError(DosErrc::kFileNotFound);

@@ -91,6 +91,7 @@ int cmdDeltree(DosSession& session, const CommandArgs& args) {
   }
   const bool ask = !args.parsed.hasSwitch("Y");
   FileSystem& files = session.files;
+  const FileSystem::CommandScope scope(files);
   int result = 0;
   for (const std::string& spec : args.parsed.words) {
     try {

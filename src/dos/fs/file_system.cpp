@@ -534,9 +534,10 @@ bool FileSystem::isFolder(std::string_view dosName) const {
 
 bool FileSystem::sameFile(const DosPath& a, const DosPath& b) const {
   try {
-    const auto sa = status(a);
-    const auto sb = status(b);
-    return sa && sb && sa->device == sb->device && sa->inode == sb->inode;
+    const Resolution ra = resolve(a);
+    if (ra.status != Status::kFound) return false;
+    const Resolution rb = resolve(b);
+    return rb.status == Status::kFound && sameObject(ra.objectStatus, rb.objectStatus);
   } catch (const DosError&) {
     return false;
   }
@@ -923,33 +924,48 @@ int FileSystem::deleteFiles(std::string_view pattern, bool bypassStore) {
       keeping = false;
     }
   }
+  // One folder: plain files are taken from its descriptor directly; only a link takes the
+  // resolver's way, which keeps one leaving the drive out.
+  const int folderFd = folder.object.get();
+  struct stat sidecarStatus {};
+  const bool sidecar = ::fstatat(folderFd, std::string(AttributeStore::kSidecarName).c_str(),
+                                 &sidecarStatus, AT_SYMLINK_NOFOLLOW) == 0;
   DosPath entryPathDos = path.parent();
   entryPathDos.parts.emplace_back();
   for (const auto& name : names) {
-    entryPathDos.parts.back() = name;
-    const Resolution r = resolve(entryPathDos);
-    // Folders, links out, devices: never a file to delete.
-    if (r.status != Status::kFound || !S_ISREG(r.objectStatus.st_mode)) continue;
-    const std::uint8_t bits = attributes(entryPathDos);
+    struct stat st {};
+    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    std::optional<std::uint8_t> stored;
+    if (S_ISLNK(st.st_mode)) {
+      entryPathDos.parts.back() = name;
+      const Resolution r = resolve(entryPathDos);
+      if (r.status != Status::kFound || !S_ISREG(r.objectStatus.st_mode)) continue;
+      st = r.objectStatus;
+      if (r.targetFolder.valid()) {
+        stored = attributeStore_.read(entryPath(contentFolder(r), contentName(r)));
+      }
+    } else if (S_ISREG(st.st_mode)) {
+      stored = attributeStore_.read(entryPath(folderFd, name));
+    } else {
+      continue;  // folders, devices, pipes: never a file to delete
+    }
+    const std::uint8_t bits = attributeBits(st, stored);
     if (bits & (attr::kHidden | attr::kSystem)) continue;  // DOS never matches them
     if (bits & attr::kReadOnly) {
       refused = true;
       continue;
     }
     try {
-      require(ops::kDeleteFile);
       if (!keeping) {
-        if (host_io::unlinkat(r.folder.get(), r.name.c_str()) != 0)
-          throw DosError(hostError(errno));
+        if (host_io::unlinkat(folderFd, name.c_str()) != 0) throw DosError(hostError(errno));
         if (!bypassStore) ++unkept_;
       } else {
-        store.keep(r.folder.get(), r.name, from, name, bits);
+        store.keep(folderFd, name, from, name, bits);
       }
-      noteRemoved(r.folder.get(), r.name);
-      attributeStore_.forget(entryPath(r.folder.get(), r.name));
+      noteRemoved(folderFd, name);
+      if (sidecar) attributeStore_.forget(entryPath(folderFd, name));
       ++deleted;
     } catch (const DosError& e) {
-      if (e.code() == DosErrc::kRestricted) throw;
       if (!failure) failure = e;
     }
   }

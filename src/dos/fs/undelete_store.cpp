@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -133,6 +133,8 @@ void UndeleteStore::writeIndex(const std::vector<UndeleteEntry>& list) const {
 
 void UndeleteStore::begin() {
   ensureFolder();
+  folderFd_ = UniqueFd(::open(folder().c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folderFd_.valid()) throw DosError(hostError(errno, DosErrc::kPathNotFound));
   list_ = entries();
   added_.clear();
   nextId_ = 1;
@@ -145,7 +147,11 @@ UndeleteEntry UndeleteStore::keep(int hostFolder, const std::string& hostName,
                                   std::uint8_t attributes) {
   const bool alone = !batch_;
   if (alone) begin();
-  while (present(fileOf(nextId_))) ++nextId_;
+  struct stat taken {};
+  while (::fstatat(folderFd_.get(), std::to_string(nextId_).c_str(), &taken, AT_SYMLINK_NOFOLLOW) ==
+         0) {
+    ++nextId_;
+  }
 
   struct stat st {};
   if (::fstatat(hostFolder, hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -164,7 +170,8 @@ UndeleteEntry UndeleteStore::keep(int hostFolder, const std::string& hostName,
   // The file moves first: a rename needs no new space, so a full disk still deletes. Same
   // file system by construction, except under a mount point inside the drive: EXDEV then
   // refuses the delete rather than copying or losing the file.
-  if (host_io::renameat(hostFolder, hostName.c_str(), AT_FDCWD, fileOf(entry.id).c_str()) != 0) {
+  if (host_io::renameat(hostFolder, hostName.c_str(), folderFd_.get(),
+                        std::to_string(entry.id).c_str()) != 0) {
     throw DosError(hostError(errno));
   }
   list_.push_back(entry);
@@ -186,8 +193,9 @@ int UndeleteStore::finish() {
     total -= list[cut].size;
     ++cut;
   }
-  std::vector<UndeleteEntry> dropped(std::make_move_iterator(list.begin()),
-                                     std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(cut)));
+  std::vector<UndeleteEntry> dropped(
+      std::make_move_iterator(list.begin()),
+      std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(cut)));
   list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(cut));
   int unkept = 0;
   try {

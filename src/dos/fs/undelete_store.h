@@ -73,6 +73,7 @@ class UndeleteStore {
   };
   std::vector<Added> added_;
   std::uint64_t nextId_ = 1;
+  UniqueFd folderFd_;  // the store's folder while a batch runs
   char drive_;
   std::filesystem::path root_;
   Limits limits_;
