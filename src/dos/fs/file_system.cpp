@@ -274,7 +274,7 @@ class FileSystem::Names final : public NameMatcher {
   }
 
   void added(int folder, const std::string& name) {
-    if (depth == 0 || !visibleName(name)) return;
+    if (depth == 0 || folders.empty() || !visibleName(name)) return;
     struct stat st {};
     if (::fstat(folder, &st) != 0) return;
     const auto it = folders.find(folderKey(st));
@@ -286,7 +286,7 @@ class FileSystem::Names final : public NameMatcher {
   }
 
   void removed(int folder, const std::string& name) {
-    if (depth == 0) return;
+    if (depth == 0 || folders.empty()) return;
     struct stat st {};
     if (::fstat(folder, &st) != 0) return;
     const auto it = folders.find(folderKey(st));
@@ -930,6 +930,13 @@ int FileSystem::deleteFiles(std::string_view pattern, bool bypassStore) {
   struct stat sidecarStatus {};
   const bool sidecar = ::fstatat(folderFd, std::string(AttributeStore::kSidecarName).c_str(),
                                  &sidecarStatus, AT_SYMLINK_NOFOLLOW) == 0;
+  // First what may be deleted, then the deletes: the store keeps only its newest files, and
+  // those it would drop at once are deleted directly.
+  struct Victim {
+    const std::string* name;
+    std::uint8_t bits;
+  };
+  std::vector<Victim> victims;
   DosPath entryPathDos = path.parent();
   entryPathDos.parts.emplace_back();
   for (const auto& name : names) {
@@ -955,12 +962,20 @@ int FileSystem::deleteFiles(std::string_view pattern, bool bypassStore) {
       refused = true;
       continue;
     }
+    victims.push_back(Victim{&name, bits});
+  }
+  std::size_t beyondLimit =
+      victims.size() > undeleteLimits_.maxFiles ? victims.size() - undeleteLimits_.maxFiles : 0;
+  for (const Victim& victim : victims) {
+    const std::string& name = *victim.name;
+    const bool direct = !keeping || beyondLimit > 0;
+    if (beyondLimit > 0) --beyondLimit;
     try {
-      if (!keeping) {
+      if (direct) {
         if (host_io::unlinkat(folderFd, name.c_str()) != 0) throw DosError(hostError(errno));
-        if (!bypassStore) ++unkept_;
+        if (!keeping && !bypassStore) ++unkept_;
       } else {
-        store.keep(folderFd, name, from, name, bits);
+        store.keep(folderFd, name, from, name, victim.bits);
       }
       noteRemoved(folderFd, name);
       if (sidecar) attributeStore_.forget(entryPath(folderFd, name));

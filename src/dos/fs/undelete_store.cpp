@@ -214,11 +214,12 @@ int UndeleteStore::finish() {
     }
     // No room for the index to name them: they stay deleted, not offered, and the old index
     // (still whole) keeps offering what it held.
-    for (const Added& a : added) host_io::unlink(fileOf(a.id).c_str());
+    for (const Added& a : added) host_io::unlinkat(folderFd_.get(), std::to_string(a.id).c_str());
     return static_cast<int>(added.size());
   }
   added_.clear();
-  for (const auto& e : dropped) host_io::unlink(fileOf(e.id).c_str());
+  for (const auto& e : dropped) host_io::unlinkat(folderFd_.get(), std::to_string(e.id).c_str());
+  folderFd_.reset();
   return unkept;
 }
 
