@@ -110,6 +110,28 @@ class FileSystemTest : public ::testing::Test {
   FileSystem files_;
 };
 
+// A mount that cannot be a drive says why, by name.
+TEST_F(FileSystemTest, MountRefusalsNameTheirCause) {
+  const auto messageOf = [&](char letter, const fs::path& folder) -> std::string {
+    try {
+      files_.mount(letter, folder);
+    } catch (const DosError& e) {
+      return e.what();
+    }
+    return "mounted";
+  };
+  EXPECT_NE(messageOf('D', "/").find("host root /"), std::string::npos);
+  const std::string twice = messageOf('D', drive_);
+  EXPECT_NE(twice.find("is already drive C:"), std::string::npos) << twice;
+  EXPECT_NE(twice.find(fs::canonical(drive_).string()), std::string::npos) << twice;
+  fs::create_directory_symlink(drive_, base_ / "alias");
+  EXPECT_NE(messageOf('E', base_ / "alias").find("is already drive C:"), std::string::npos);
+  EXPECT_FALSE(files_.mounted('D'));
+  EXPECT_FALSE(files_.mounted('E'));
+  // The same letter again is a remount, not a second drive.
+  EXPECT_EQ(messageOf('C', drive_), "mounted");
+}
+
 TEST_F(FileSystemTest, AbsoluteFoldsDotsAndNeverClimbsAboveTheRoot) {
   fs::create_directories(drive_ / "Dos" / "Sub");
   fs::create_directories(base_ / "d");
