@@ -327,14 +327,12 @@ struct FileSystem::Drive {
 FileSystem::FileSystem() : names_(std::make_unique<Names>()) {}
 FileSystem::~FileSystem() = default;
 
-FileSystem::CommandScope::CommandScope(const FileSystem& files)
-    : files_(files), outer_(files.names_->depth == 0) {
+FileSystem::CommandScope::CommandScope(const FileSystem& files) : files_(files) {
   ++files_.names_->depth;
 }
 
 FileSystem::CommandScope::~CommandScope() {
   if (--files_.names_->depth == 0) files_.names_->folders.clear();
-  (void)outer_;
 }
 
 void FileSystem::noteAdded(int folder, const std::string& name) const {

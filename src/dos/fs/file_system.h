@@ -223,7 +223,6 @@ class FileSystem {
 
    private:
     const FileSystem& files_;
-    bool outer_;
   };
 
   // For tests and file systems without extended attributes.
