@@ -56,14 +56,7 @@ class FileSink final : public Sink {
     if (verify && !readBackMatches(files_, temp_.fd(), parts)) {
       throw DosError(DosErrc::kAccessDenied, "Verify error");
     }
-    temp_.commit();
-    try {
-      const FileSystem::Unrestricted bookkeeping(files_);  // part of the write just allowed
-      // A new file reads as archive already, unless an old value is kept beside it.
-      if (files_.attributes(file_) != attr::kArchive) files_.setAttributes(file_, attr::kArchive);
-    } catch (const DosError&) {
-      // The copy is complete; only its archive bit may read differently.
-    }
+    temp_.commit();  // a new file, archive as DOS sets it on every write
   }
 
  private:

@@ -249,6 +249,8 @@ void sweepTemporaries(int folder) {
 // The case-insensitive name lookup, with the per-command folder index.
 class FileSystem::Names final : public NameMatcher {
  public:
+  bool acceptsExact(std::string_view part) const override { return visibleName(part); }
+
   std::string match(int folder, const struct stat& folderStatus,
                     std::string_view part) const override {
     const std::string exact(part);
@@ -298,6 +300,8 @@ class FileSystem::Names final : public NameMatcher {
   }
 
   int depth = 0;
+  // Drives whose root was found in place during this command.
+  mutable std::vector<char> ready;
   using Index = std::unordered_map<std::string, std::vector<std::string>>;
   mutable std::unordered_map<std::uint64_t, Index> folders;
 
@@ -332,7 +336,10 @@ FileSystem::CommandScope::CommandScope(const FileSystem& files) : files_(files) 
 }
 
 FileSystem::CommandScope::~CommandScope() {
-  if (--files_.names_->depth == 0) files_.names_->folders.clear();
+  if (--files_.names_->depth == 0) {
+    files_.names_->folders.clear();
+    files_.names_->ready.clear();
+  }
 }
 
 void FileSystem::noteAdded(int folder, const std::string& name) const {
@@ -391,6 +398,11 @@ const FileSystem::Drive& FileSystem::drive(char letter) const {
 
 const FileSystem::Drive& FileSystem::readyDrive(char letter) const {
   const Drive& d = drive(letter);
+  // Checked once per command: within one, the held descriptor is the drive either way.
+  auto& ready = names_->ready;
+  if (names_->depth > 0 && std::find(ready.begin(), ready.end(), upper(letter)) != ready.end()) {
+    return d;
+  }
   // The folder mounted must still be there under its name: a removed or swapped root is a
   // drive that is not ready, and nothing is done through the old descriptor either.
   struct stat now {};
@@ -400,6 +412,7 @@ const FileSystem::Drive& FileSystem::readyDrive(char letter) const {
       ::fstat(d.rootFd.get(), &held) != 0 || held.st_nlink == 0) {
     throw DosError(DosErrc::kNotReady, std::string("Not ready reading drive ") + upper(letter));
   }
+  if (names_->depth > 0) ready.push_back(upper(letter));
   return d;
 }
 
@@ -585,7 +598,11 @@ void NewContent::commit() {
   }
   committed_ = true;
   fd_.reset();
-  if (files_) files_->noteAdded(folder_.get(), name_);
+  if (files_) {
+    files_->noteAdded(folder_.get(), name_);
+    // New content is a new file: archive, and no bit kept beside the old one's name.
+    files_->attributeStore_.forget(entryPath(folder_.get(), name_));
+  }
 }
 
 NewContent FileSystem::writeFile(const DosPath& path) {

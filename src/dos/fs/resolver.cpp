@@ -166,22 +166,45 @@ Resolution Resolver::resolve(const std::vector<std::string>& parts) const {
   Walker walker(root_, rootPath_);
   Chain chain;
   chain.emplace_back(::fcntl(root_, F_DUPFD_CLOEXEC, 0));
-  r.object = chain.back().duplicate();
-  ::fstat(root_, &r.objectStatus);
-  r.folderStatus = r.objectStatus;
+  if (parts.empty()) {
+    r.object = chain.back().duplicate();
+    ::fstat(root_, &r.objectStatus);
+    r.folderStatus = r.objectStatus;
+  }
   int hops = 0;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     struct stat folderStatus {};
-    if (::fstat(chain.back().get(), &folderStatus) != 0) {
-      r.status = Resolution::Status::kMissingFolder;
-      return r;
+    bool haveStatus = false;
+    // The folder holding the last part, before a link could rebuild the chain.
+    UniqueFd lastFolder;
+    if (last) {
+      lastFolder = chain.back().duplicate();
+      if (::fstat(chain.back().get(), &folderStatus) != 0) {
+        r.status = Resolution::Status::kMissingFolder;
+        return r;
+      }
+      haveStatus = true;
     }
-    std::string name = matcher_.match(chain.back().get(), folderStatus, parts[i]);
+    std::string name;
+    Step step;
+    bool followed = false;
+    if (matcher_.acceptsExact(parts[i])) {
+      step = walker.follow(chain, parts[i], hops);
+      followed = step.status != Step::Status::kMissing;
+      if (followed) name = parts[i];
+    }
+    if (!followed) {
+      if (!haveStatus && ::fstat(chain.back().get(), &folderStatus) != 0) {
+        r.status = Resolution::Status::kMissingFolder;
+        return r;
+      }
+      name = matcher_.match(chain.back().get(), folderStatus, parts[i]);
+    }
     if (name.empty()) {
       r.status = last ? Resolution::Status::kMissingName : Resolution::Status::kMissingFolder;
       if (last) {
-        r.folder = std::move(chain.back());
+        r.folder = std::move(lastFolder);
         r.folderStatus = folderStatus;
         r.name = parts[i];
         r.object.reset();
@@ -190,11 +213,11 @@ Resolution Resolver::resolve(const std::vector<std::string>& parts) const {
     }
     r.hostParts.push_back(name);
     if (last) {
-      r.folder = chain.back().duplicate();
+      r.folder = std::move(lastFolder);
       r.folderStatus = folderStatus;
       r.name = name;
     }
-    Step step = walker.follow(chain, name, hops);
+    if (!followed) step = walker.follow(chain, name, hops);
     if (step.status == Step::Status::kOutside) {
       r.status = Resolution::Status::kOutside;
       return r;

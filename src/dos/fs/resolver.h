@@ -23,6 +23,9 @@ class NameMatcher {
   // folder is a descriptor of the folder (O_PATH is enough); empty when nothing matches.
   virtual std::string match(int folder, const struct stat& folderStatus,
                             std::string_view part) const = 0;
+  // Whether the part as typed may be tried first as the host name (the exact spelling wins
+  // when present); match is then asked only when no entry has that spelling.
+  virtual bool acceptsExact(std::string_view) const { return false; }
 };
 
 struct Resolution {
