@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "dos/fs/host_io.h"
 #include "dos/interpreter/interpreter.h"
 #include "dos/programs.h"
 
@@ -33,31 +34,34 @@ const char* const kSetupDat =
     "0\r\n";
 
 void writeFile(dos::FileSystem& files, const std::string& dosName, const std::string& content) {
-  dos::fs::path host = files.hostPathForCreate(files.absolute(dosName));
-  std::ofstream out(host, std::ios::binary | std::ios::trunc);
-  out << content;
+  dos::NewContent file = files.writeFile(files.absolute(dosName));
+  if (const int err = dos::host_io::writeAll(file.fd(), content)) {
+    throw dos::DosError(dos::hostError(err));
+  }
+  file.commit();
 }
 
 bool exists(dos::FileSystem& files, const std::string& dosName) {
-  return files.find(files.absolute(dosName)).has_value();
+  return files.status(files.absolute(dosName)).has_value();
 }
 
 }  // namespace
 
 std::optional<std::pair<std::uint64_t, std::int64_t>> handoffBatchStamp(dos::FileSystem& files) {
   try {
-    auto host = files.find(files.absolute("C:\\VEX3\\END_DO.BAT"));
+    const dos::UniqueFd fd = files.openForReading(files.absolute("C:\\VEX3\\END_DO.BAT"));
     struct stat st {};
-    if (!host || ::stat(host->c_str(), &st) != 0) return std::nullopt;
-    return std::make_pair(static_cast<std::uint64_t>(st.st_ino),
-                          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
-                              st.st_mtim.tv_nsec);
+    if (::fstat(fd.get(), &st) != 0) return std::nullopt;
+    return std::make_pair(
+        static_cast<std::uint64_t>(st.st_ino),
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
   } catch (const dos::DosError&) {
     return std::nullopt;
   }
 }
 
 void installShellFolder(dos::FileSystem& files, const std::string& loginName) {
+  const dos::FileSystem::Unrestricted own(files);  // the shell installing itself
   if (!exists(files, "C:\\VEX3")) {
     files.makeDirectory("C:\\VEX3");
     std::string user;

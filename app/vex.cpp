@@ -1,7 +1,7 @@
 // vex: parses the host options, boots the DOS personality on the mounted folders and runs
 // the launcher, which starts the shell registered as C:\VEX3\VEX30.EXE.
-#include <unistd.h>
 #include <pwd.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -14,8 +14,11 @@
 #include <sstream>
 
 #include "console/console.h"
+#include "core/handoff_batch.h"
 #include "core/settings.h"
 #include "core/shell.h"
+#include "dos/interpreter/interpreter.h"
+#include "dos/session.h"
 #include "drive_lock.h"
 #include "dump.h"
 #include "first_boot.h"
@@ -24,9 +27,6 @@
 #include "machine/headless.h"
 #include "machine/key_script.h"
 #include "machine/terminal.h"
-#include "core/handoff_batch.h"
-#include "dos/interpreter/interpreter.h"
-#include "dos/session.h"
 #include "options.h"
 #include "png_dump.h"
 
@@ -101,7 +101,11 @@ int main(int argc, char** argv) {
     if (!std::filesystem::is_directory(folder, ec)) {
       return usageError("--drive " + std::string(1, letter) + "=" + folder + ": no such folder");
     }
-    files.mount(letter, folder);
+    try {
+      files.mount(letter, folder);
+    } catch (const dos::DosError& e) {
+      return usageError("--drive " + std::string(1, letter) + "=" + folder + ": " + e.what());
+    }
     haveC = haveC || letter == 'C';
   }
   if (!haveC) {
@@ -111,7 +115,11 @@ int main(int argc, char** argv) {
     if (!std::filesystem::is_directory(folder, ec)) {
       return usageError("cannot make the folder " + folder + " for drive C:");
     }
-    files.mount('C', folder);
+    try {
+      files.mount('C', folder);
+    } catch (const dos::DosError& e) {
+      return usageError("drive C: at " + folder + ": " + e.what());
+    }
   }
   for (char letter : files.drives()) {
     std::string folder = files.hostRoot(letter).string();

@@ -7,8 +7,8 @@
 set -euo pipefail
 vex=$(realpath "${1:-build/vex}")
 shift || true
-counts=("${@:-1000 10000 50000}")
-read -r -a counts <<< "${counts[*]}"
+counts=(1000 10000 50000)
+if [ "$#" -gt 0 ]; then counts=("$@"); fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/c"
@@ -49,6 +49,7 @@ done
 
 rm -rf "$work/c/W"
 fill "$work/c/W" 100000
-peak=$( { /usr/bin/time -f '%M' "$vex" --headless --dos --drive "C=$work/c" \
-          --keys 'DIR W > NUL{Enter}EXIT{Enter}' >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+/usr/bin/time -o "$work/time.txt" -f '%M' "$vex" --headless --dos --drive "C=$work/c" \
+  --keys 'DIR W > NUL{Enter}EXIT{Enter}' >/dev/null 2>&1 || true
+peak=$(tail -1 "$work/time.txt")
 awk -v k="$peak" 'BEGIN { printf "%-34s peak resident %.1f MB\n", "DIR of 100,000 files", k / 1024 }'

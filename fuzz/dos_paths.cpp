@@ -1,5 +1,5 @@
-// DOS path resolution: whatever DOS name is asked for, from whatever current folder, no host
-// path that the file system gives back lies outside the drive's folder. The drive holds
+// DOS path resolution: whatever DOS name is asked for, from whatever current folder, no file
+// that the file system opens or names lies outside the drive's folder. The drive holds
 // links that leave it (to a folder, a file, nothing, up through ..), links that stay in it,
 // and a loop.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "dos/fs/dos_error.h"
@@ -96,17 +97,41 @@ void attempt(F&& f) {
   }
 }
 
+// The host file a descriptor of the layer holds.
+fs::path heldFile(int fd) { return fs::read_symlink(vex::dos::descriptorPath(fd)); }
+
+// The host entry a found DOS path names, as its host spelling gives it.
+std::optional<fs::path> spelledHost(const FileSystem& files, const vex::dos::DosPath& path) {
+  const auto spelled = files.spelled(path);
+  if (!spelled) return std::nullopt;
+  fs::path host = files.hostRoot(path.drive);
+  for (const auto& part : spelled->parts) host /= part;
+  return host;
+}
+
 void probe(FileSystem& files, const std::string& name) {
   attempt([&] {
     const vex::dos::DosPath path = files.absolute(name);
     attempt([&] {
-      if (auto host = files.find(path)) checkInside("find", name, *host);
+      if (auto host = spelledHost(files, path)) checkInside("spelled", name, *host);
     });
-    attempt([&] { checkInside("hostPathForCreate", name, files.hostPathForCreate(path)); });
+    attempt(
+        [&] { checkInside("openForReading", name, heldFile(files.openForReading(path).get())); });
+    attempt([&] {
+      // A new file is made aside and never put in place: nothing is created.
+      const vex::dos::NewContent content = files.writeFile(path);
+      checkInside("writeFile", name, heldFile(content.fd()).parent_path());
+    });
   });
-  attempt([&] { checkInside("existingFile", name, files.existingFile(name)); });
   attempt([&] {
-    for (const auto& entry : files.list(name, true)) checkInside("list", name, entry.host);
+    const vex::dos::DosPath base = files.absolute(name);
+    for (const auto& entry : files.list(name, true)) {
+      if (entry.directory) continue;
+      vex::dos::DosPath file =
+          vex::dos::hasWildcards(base.name()) || !files.isFolder(name) ? base.parent() : base;
+      file.parts.push_back(entry.name);
+      attempt([&] { checkInside("list", name, heldFile(files.openForReading(file).get())); });
+    }
   });
   attempt([&] {
     for (const auto& entry : files.deletedFiles(name)) {
@@ -127,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string folder = in.ConsumeRandomLengthString(64);
     attempt([&] { files.changeDirectory(folder); });
     attempt([&] {
-      const auto here = files.find(files.absolute(""));
+      const auto here = spelledHost(files, files.absolute(""));
       if (!here) fail("the current folder is not found", folder, fixture().drive);
       checkInside("current folder", folder, *here);
     });

@@ -20,10 +20,6 @@ namespace {
 using core::Shell;
 using core::Step;
 
-console::RuntimeError hostFailure(int err) {
-  return console::RuntimeError(console::runtimeMessage(dos::DosError(dos::hostError(err))));
-}
-
 console::RuntimeError dosFailure(const dos::DosError& error) {
   return console::RuntimeError(console::runtimeMessage(error));
 }
@@ -54,13 +50,11 @@ void destroyFile(console::Console& con, const std::string& name) {
   // A wildcard would make the delete below reach other files.
   if (dos::hasWildcards(name)) throw console::RuntimeError("Bad file name");
   dos::FileSystem& files = con.files();
-  std::filesystem::path host;
   try {
-    host = files.hostPathForCreate(files.absolute(name));
+    files.overwriteWithZeros(files.absolute(name));
   } catch (const dos::DosError& error) {
     throw dosFailure(error);
   }
-  overwriteInPlace(host);
   con.openForOutput(name);
   con.writeLine(std::string(1, '\0'));
   con.closeAll();
@@ -134,39 +128,6 @@ std::optional<std::string> directoryArgument(std::string_view commandLine) {
   std::string_view argument = commandLine.substr(2);
   if (argument.front() == ' ') argument.remove_prefix(1);
   return std::string(argument);
-}
-
-void overwriteInPlace(const std::filesystem::path& host) {
-  // No O_TRUNC: the zeros must land on the blocks that hold the old content.
-  int fd = dos::host_io::open(host.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return;
-    throw hostFailure(errno);
-  }
-  struct Closer {
-    int fd;
-    ~Closer() {
-      if (fd >= 0) ::close(fd);
-    }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) throw hostFailure(errno);
-  if (!S_ISREG(info.st_mode)) return;
-  const std::vector<char> zeros(64 * 1024, '\0');
-  off_t offset = 0;
-  while (offset < info.st_size) {
-    const auto chunk =
-        static_cast<std::size_t>(std::min<off_t>(info.st_size - offset, zeros.size()));
-    ssize_t written = dos::host_io::pwrite(fd, zeros.data(), chunk, offset);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      throw hostFailure(errno);
-    }
-    offset += written;
-  }
-  if (dos::host_io::fsync(fd) != 0) throw hostFailure(errno);
-  closer.fd = -1;
-  if (dos::host_io::close(fd) != 0) throw hostFailure(errno);
 }
 
 // The wrappers

@@ -35,10 +35,6 @@ bool confirmedYes(std::string_view answer);
 // two letters alone and the argument is asked for.
 std::optional<std::string> directoryArgument(std::string_view commandLine);
 
-// Overwrites a host file's whole content with zeros in place and flushes it to the disk;
-// a missing file is left alone. Throws console::RuntimeError.
-void overwriteInPlace(const std::filesystem::path& host);
-
 // The wrappers.
 WrapperOutcome copyWrapper(core::Shell& shell);
 WrapperOutcome moveWrapper(core::Shell& shell);

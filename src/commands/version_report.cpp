@@ -14,7 +14,7 @@ core::Step showVersionReport(core::Shell& shell) {
   const std::string command = std::string("VER>") + kVersionReportFile;
   if (core::lineRefused(shell, command)) return core::Step{&core::refuseCommand};
   {
-    const dos::OwnFileWork own(con.files());  // the report file is the shell's, not the user's
+    const dos::FileSystem::Unrestricted own(con.files());  // the shell's scratch file
     con.runCommand(command);
   }
   std::string dosVersion;

@@ -35,19 +35,27 @@ std::string twoDigits(int v) {
 std::string runtimeMessage(const dos::DosError& error) {
   using dos::DosErrc;
   switch (error.code()) {
-    case DosErrc::kFileNotFound: return "File not found";
-    case DosErrc::kPathNotFound: return "Path not found";
-    case DosErrc::kInvalidDrive: return "Path not found";
-    case DosErrc::kBadFileName: return "Bad file name";
-    case DosErrc::kDiskFull: return "Disk full";
-    case DosErrc::kTooManyFiles: return "Too many files";
-    case DosErrc::kNotReady: return "Disk not ready";
+    case DosErrc::kFileNotFound:
+      return "File not found";
+    case DosErrc::kPathNotFound:
+      return "Path not found";
+    case DosErrc::kInvalidDrive:
+      return "Path not found";
+    case DosErrc::kBadFileName:
+      return "Bad file name";
+    case DosErrc::kDiskFull:
+      return "Disk full";
+    case DosErrc::kTooManyFiles:
+      return "Too many files";
+    case DosErrc::kNotReady:
+      return "Disk not ready";
     case DosErrc::kAccessDenied:
     case DosErrc::kFileExists:
     case DosErrc::kDirectoryNotEmpty:
     case DosErrc::kCurrentDirectory:
     case DosErrc::kOutsideDrive:
-    case DosErrc::kRestricted: return "Path/File access error";
+    case DosErrc::kRestricted:
+      return "Path/File access error";
   }
   return "Path/File access error";
 }
@@ -85,9 +93,14 @@ void Console::setColor(int fg, int bg) {
 void Console::printText(std::string_view text, End end) {
   d_.screen.printText(text);
   switch (end) {
-    case End::kJoined: break;
-    case End::kZone: d_.screen.zone(); break;
-    case End::kLine: d_.screen.lineEnd(); break;
+    case End::kJoined:
+      break;
+    case End::kZone:
+      d_.screen.zone();
+      break;
+    case End::kLine:
+      d_.screen.lineEnd();
+      break;
   }
 }
 
@@ -190,25 +203,22 @@ std::string Console::timeNow() const {
 
 void Console::openForInput(std::string_view name) {
   closeAll();
-  std::string host = dosCall([&] { return d_.files.existingFile(name).string(); });
+  dos::UniqueFd fd = dosCall([&] { return d_.files.openForReading(name); });
   OpenFile f;
-  f.hostPath = host;
-  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw RuntimeError("Path/File access error");
-  f.reader = std::make_shared<FileItems>(dos::builtins::FileDescriptor(fd));
+  f.reader = std::make_shared<FileItems>(std::move(fd));
   file_ = std::move(f);
 }
 
 void Console::openForOutput(std::string_view name) {
   closeAll();
-  std::string host = dosCall([&] {
-    return d_.files.hostPathForCreate(d_.files.absolute(name)).string();
+  dos::DosPath path = dosCall([&] {
+    dos::DosPath p = d_.files.absolute(name);
+    const dos::UniqueFd emptied = d_.files.openForWriting(p);
+    if (dos::host_io::close(dup(emptied.get())) != 0) throw hostFailure(errno);
+    return p;
   });
-  const int fd = dos::host_io::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw hostFailure(errno, dos::DosErrc::kPathNotFound);
-  if (dos::host_io::close(fd) != 0) throw hostFailure(errno);
   OpenFile f;
-  f.hostPath = host;
+  f.path = std::move(path);
   f.output = true;
   file_ = std::move(f);
 }
@@ -239,11 +249,8 @@ bool Console::atEndOfFile() const { return !file_ || !file_->reader || file_->re
 void Console::writeLine(std::string_view text) {
   if (!file_ || !file_->output) throw RuntimeError("Bad file mode");
   // Each line reaches the file before the next statement runs.
-  const int fd =
-      dos::host_io::open(file_->hostPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) throw hostFailure(errno, dos::DosErrc::kPathNotFound);
-  int err = dos::host_io::writeAll(fd, std::string(text) + "\r\n");
-  if (dos::host_io::close(fd) != 0 && err == 0) err = errno;
+  const dos::UniqueFd fd = dosCall([&] { return d_.files.openForAppending(file_->path); });
+  const int err = dos::host_io::writeAll(fd.get(), std::string(text) + "\r\n");
   if (err != 0) throw hostFailure(err);
 }
 
@@ -253,12 +260,19 @@ void Console::closeAll() { file_.reset(); }
 
 void Console::writeFileAtomically(std::string_view name, const std::vector<std::string>& lines) {
   closeAll();
-  std::string host = dosCall([&] {
-    return d_.files.hostPathForCreate(d_.files.absolute(name)).string();
-  });
   std::string content;
   for (const auto& line : lines) content += line + "\r\n";
-  if (const int err = dos::host_io::replaceFile(host, content)) throw hostFailure(err);
+  // Only the shell's own files (its settings, the hand-off batch) are written this way: that
+  // is not a command, and no restriction level refuses it.
+  const dos::FileSystem::Unrestricted own(d_.files);
+  dosCall([&] {
+    dos::NewContent file = d_.files.writeFile(d_.files.absolute(name));
+    if (const int err = dos::host_io::writeAll(file.fd(), content)) {
+      throw dos::DosError(dos::hostError(err));
+    }
+    file.commit();
+    return 0;
+  });
 }
 
 // DOS

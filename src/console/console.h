@@ -129,7 +129,7 @@ class Console {
   std::string lastLine_;
   bool endRequested_ = false;
   struct OpenFile {
-    std::string hostPath;
+    dos::DosPath path;
     bool output = false;
     std::shared_ptr<FileItems> reader;
     std::string pending;  // output not yet written

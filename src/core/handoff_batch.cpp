@@ -34,6 +34,7 @@ Step writeHandoffBatch(Shell& shell, const std::string& runLine) {
 
 void removeHandoffBatch(dos::FileSystem& files) {
   try {
+    const dos::FileSystem::Unrestricted own(files);  // the shell's own file
     files.deleteFiles(kHandoffBatch, /*bypassStore=*/true);
   } catch (const dos::DosError&) {
     // No batch to remove (or no C:\VEX3 at all): nothing is left for the launcher either way.

@@ -1,11 +1,16 @@
 #include "dos/session.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
 #include "dos/line_editor.h"
+#include "dos/fs/host_io.h"
 
 namespace vex::dos {
 
@@ -45,7 +50,20 @@ Device deviceOf(std::string_view dosName) {
   if (name == "NUL") return Device::kNul;
   if (name == "CON") return Device::kCon;
   if (name == "PRN" || name == "LPT1" || name == "LPT2" || name == "LPT3") return Device::kPrn;
+  if (name == "AUX" || name == "COM1" || name == "COM2" || name == "COM3" || name == "COM4") {
+    return Device::kAux;
+  }
+  if (name == "CLOCK$") return Device::kClock;
   return Device::kNone;
+}
+
+std::string deviceText(Device device, const machine::Clock& clock) {
+  if (device != Device::kClock) return {};
+  const machine::ClockTime t = clock.now();
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d %02d:%02d:%02d\r\n", t.month, t.day, t.year,
+                t.hour, t.minute, t.second);
+  return text;
 }
 
 bool unusableName(std::string_view dosName) {
@@ -56,13 +74,26 @@ bool unusableName(std::string_view dosName) {
 
 struct DosSession::Output {
   enum class Kind { kConsole, kNul, kFile, kBuffer } kind = Kind::kConsole;
-  std::ofstream file;
+  // A ">" file: new content put in place when the redirection ends, so a write that fails
+  // leaves the old file as it was. A ">>" file or the spool: a descriptor appending.
+  std::optional<NewContent> content;
+  UniqueFd fd;
+  bool failed = false;
   std::string* buffer = nullptr;
   std::size_t limit = std::numeric_limits<std::size_t>::max();
+  ~Output() {
+    if (content && !failed) {
+      try {
+        content->commit();
+      } catch (const DosError&) {
+      }
+    }
+  }
 };
 
 struct DosSession::Input {
   enum class Kind { kConsole, kNul, kFile, kText } kind = Kind::kConsole;
+  UniqueFd fd;  // the file as opened; file reads it through its descriptor
   std::ifstream file;
   std::string text;
   std::size_t position = 0;
@@ -97,11 +128,19 @@ void DosSession::out(std::string_view bytes) {
       }
       o.buffer->append(bytes);
       break;
-    case Output::Kind::kFile:
-      o.file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      o.file.flush();
-      if (!o.file) throw DosError(DosErrc::kDiskFull);
+    case Output::Kind::kFile: {
+      const int fd = o.content ? o.content->fd() : o.fd.get();
+      while (!bytes.empty()) {
+        const ssize_t n = host_io::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          o.failed = true;
+          throw DosError(DosErrc::kDiskFull);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+      }
       break;
+    }
   }
 }
 
@@ -127,16 +166,16 @@ bool DosSession::fileExists(std::string_view dosName) const {
           folder[folder.size() - 2] != ':') {
         folder.pop_back();
       }
-      const auto host = files.find(files.absolute(folder));
-      return host && std::filesystem::is_directory(*host);
+      const auto found = files.status(files.absolute(folder));
+      return found && found->directory;
     }
     if (hasWildcards(dosName.substr(partStart))) {
       const auto entries = files.list(dosName, true);
       return std::any_of(entries.begin(), entries.end(),
                          [](const DirEntry& e) { return !e.directory; });
     }
-    const auto host = files.find(files.absolute(dosName));
-    return host && std::filesystem::is_regular_file(*host);
+    const auto found = files.status(files.absolute(dosName));
+    return found && found->regular;
   } catch (const DosError&) {
     return false;
   } catch (const std::filesystem::filesystem_error&) {
@@ -147,10 +186,10 @@ bool DosSession::fileExists(std::string_view dosName) const {
 void DosSession::pushOutput(std::string_view dosName, bool append) {
   auto o = std::make_unique<Output>();
   if (unusableName(dosName) || hasWildcards(dosName)) throw DosError(DosErrc::kBadFileName);
-  const std::ios::openmode mode =
-      std::ios::binary | std::ios::out | (append ? std::ios::app : std::ios::trunc);
   switch (deviceOf(dosName)) {
     case Device::kNul:
+    case Device::kAux:
+    case Device::kClock:
       o->kind = Output::Kind::kNul;
       break;
     case Device::kCon:
@@ -160,15 +199,21 @@ void DosSession::pushOutput(std::string_view dosName, bool append) {
       o->kind = Output::Kind::kFile;
       std::error_code ec;
       std::filesystem::create_directories(printSpool.parent_path(), ec);
-      o->file.open(printSpool, std::ios::binary | std::ios::out | std::ios::app);
-      if (!o->file) throw DosError(DosErrc::kNotReady, "Not ready writing device PRN");
+      try {
+        o->fd = openHostFileForAppending(printSpool);
+      } catch (const DosError&) {
+        throw DosError(DosErrc::kNotReady, "Not ready writing device PRN");
+      }
       break;
     }
     case Device::kNone: {
       o->kind = Output::Kind::kFile;
-      const std::filesystem::path host = files.hostPathForCreate(files.absolute(dosName));
-      o->file.open(host, mode);
-      if (!o->file) throw DosError(DosErrc::kAccessDenied);
+      const DosPath path = files.absolute(dosName);
+      if (append) {
+        o->fd = files.openForAppending(path);
+      } else {
+        o->content.emplace(files.writeFile(path));
+      }
       break;
     }
   }
@@ -193,14 +238,20 @@ void DosSession::pushInput(std::string_view dosName) {
   switch (deviceOf(dosName)) {
     case Device::kNul:
     case Device::kPrn:
+    case Device::kAux:
       in->kind = Input::Kind::kNul;
+      break;
+    case Device::kClock:
+      in->kind = Input::Kind::kText;
+      in->text = deviceText(Device::kClock, clock);
       break;
     case Device::kCon:
       in->kind = Input::Kind::kConsole;
       break;
     case Device::kNone:
       in->kind = Input::Kind::kFile;
-      in->file.open(files.existingFile(dosName), std::ios::binary | std::ios::in);
+      in->fd = files.openForReading(dosName);
+      in->file.open(descriptorPath(in->fd.get()), std::ios::binary | std::ios::in);
       if (!in->file) throw DosError(DosErrc::kAccessDenied);
       break;
   }

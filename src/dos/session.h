@@ -35,27 +35,16 @@ struct CtrlBreak : std::runtime_error {
 };
 
 // The character devices that a DOS name can stand for in any folder, with any extension.
-enum class Device { kNone, kNul, kCon, kPrn };
+// The DOS devices, in every folder and with any extension: NUL; CON; PRN and LPT1-3 (the
+// print spool); AUX and COM1-4 (no port here: nothing to read, writes go nowhere); CLOCK$
+// (reads as the date and time, writes go nowhere).
+enum class Device { kNone, kNul, kCon, kPrn, kAux, kClock };
 Device deviceOf(std::string_view dosName);
+// What reading a device other than CON gives.
+std::string deviceText(Device device, const machine::Clock& clock);
 
 // A DOS name that the host could misread: empty, or holding a control character.
 bool unusableName(std::string_view dosName);
-
-// The program's own file work run as a DOS line (the shell's version report into TEMP.TMP):
-// while this lives no level refuses anything, and the level comes back when it ends.
-class OwnFileWork {
- public:
-  explicit OwnFileWork(FileSystem& files) : files_(files), saved_(files.restriction()) {
-    files_.setRestriction(Restriction());
-  }
-  ~OwnFileWork() { files_.setRestriction(saved_); }
-  OwnFileWork(const OwnFileWork&) = delete;
-  OwnFileWork& operator=(const OwnFileWork&) = delete;
-
- private:
-  FileSystem& files_;
-  Restriction saved_;
-};
 
 struct DosSession {
   DosSession(machine::Screen& screen, machine::Keyboard& keyboard, machine::Clock& clock,

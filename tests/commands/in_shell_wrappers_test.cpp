@@ -250,9 +250,11 @@ TEST(Destroy, OverwriteReplacesEveryByteWithZerosInPlace) {
   const std::string content(200000, 'k');
   c.write("BIG.DAT", content);
   ASSERT_EQ(::link((c.path() / "BIG.DAT").c_str(), (c.path() / "witness").c_str()), 0);
-  overwriteInPlace(c.path() / "BIG.DAT");
+  dos::FileSystem files;
+  files.mount('C', c.path());
+  files.overwriteWithZeros(files.absolute("C:\\BIG.DAT"));
   EXPECT_EQ(c.read("witness"), std::string(content.size(), '\0'));
-  EXPECT_NO_THROW(overwriteInPlace(c.path() / "MISSING.DAT"));
+  EXPECT_NO_THROW(files.overwriteWithZeros(files.absolute("C:\\MISSING.DAT")));
 }
 
 TEST(Destroy, NameThatDoesNotExistIsCreatedAndDestroyed) {

@@ -8,6 +8,7 @@
 
 #include "dos/file_command_fixture.h"
 #include "dos/fs/volume_label.h"
+#include "support/host_dos_path.h"
 
 namespace vex::dos {
 namespace {
@@ -80,7 +81,7 @@ TEST_F(CopyTest, ReplacesAnExistingFileWithoutAsking) {
 
 TEST_F(CopyTest, TheCopyHasTheArchiveBitAndNoneOfTheOthers) {
   write("A.TXT", "a");
-  files.setAttributes(host("A.TXT"), attr::kReadOnly);
+  files.setAttributes(vex::testing::dosPathOf(files, host("A.TXT")), attr::kReadOnly);
   EXPECT_EQ(run("COPY A.TXT B.TXT"), "        1 file(s) copied");
   EXPECT_EQ(attributesOf("B.TXT"), attr::kArchive);
   EXPECT_TRUE(hostWritable("B.TXT"));
@@ -90,14 +91,15 @@ TEST_F(CopyTest, ReplacingAFileKeepsNoStaleAttributeInTheSidecar) {
   files.setAttributeMode(AttributeStore::Mode::kSidecar);
   write("A.TXT", "a");
   write("B.TXT", "b");
-  files.setAttributes(host("B.TXT"), attr::kSystem | attr::kArchive);
+  files.setAttributes(vex::testing::dosPathOf(files, host("B.TXT")),
+                      attr::kSystem | attr::kArchive);
   EXPECT_EQ(run("COPY A.TXT B.TXT"), "        1 file(s) copied");
   EXPECT_EQ(attributesOf("B.TXT"), attr::kArchive);
 }
 
 TEST_F(CopyTest, HiddenFilesAreNotFound) {
   write("H.TXT", "h");
-  files.setAttributes(host("H.TXT"), attr::kHidden);
+  files.setAttributes(vex::testing::dosPathOf(files, host("H.TXT")), attr::kHidden);
   EXPECT_EQ(run("COPY H.TXT X.TXT"), "File not found - H.TXT\n        0 file(s) copied");
   EXPECT_FALSE(exists("X.TXT"));
 }
@@ -170,7 +172,7 @@ TEST_F(CopyTest, ARunThatStopsReportsWhatWasCopied) {
   write("B.TXT", "b");
   files.makeDirectory("SUB");
   write("SUB/B.TXT", "locked");
-  files.setAttributes(host("SUB/B.TXT"), attr::kReadOnly);
+  files.setAttributes(vex::testing::dosPathOf(files, host("SUB/B.TXT")), attr::kReadOnly);
   EXPECT_EQ(run("COPY *.TXT SUB"), "A.TXT\nAccess denied\n        1 file(s) copied");
   EXPECT_EQ(read("SUB/A.TXT"), "a");
   EXPECT_EQ(read("SUB/B.TXT"), "locked");

@@ -9,6 +9,7 @@
 
 #include "dos/file_command_fixture.h"
 #include "dos/fs/volume_label.h"
+#include "support/host_dos_path.h"
 
 namespace vex::dos {
 namespace {
@@ -49,9 +50,10 @@ TEST_F(DirTest, AttributeSwitchesChooseTheEntries) {
   write("SYSTEM.TXT", "s");
   write("LOCKED.TXT", "l");
   files.makeDirectory("FOLDER");
-  files.setAttributes(host("HIDDEN.TXT"), attr::kHidden | attr::kArchive);
-  files.setAttributes(host("SYSTEM.TXT"), attr::kSystem);
-  files.setAttributes(host("LOCKED.TXT"), attr::kReadOnly);
+  files.setAttributes(vex::testing::dosPathOf(files, host("HIDDEN.TXT")),
+                      attr::kHidden | attr::kArchive);
+  files.setAttributes(vex::testing::dosPathOf(files, host("SYSTEM.TXT")), attr::kSystem);
+  files.setAttributes(vex::testing::dosPathOf(files, host("LOCKED.TXT")), attr::kReadOnly);
   struct Case {
     std::string line;
     std::string shown;

@@ -12,6 +12,7 @@
 
 #include "dos/builtins/file_commands.h"
 #include "dos/dos_fixture.h"
+#include "support/host_dos_path.h"
 
 namespace vex::dos::testing {
 
@@ -43,7 +44,7 @@ class FileCommandFixture : public DosFixture {
   }
 
   std::uint8_t attributesOf(const std::string& relative) {
-    return files.attributes(host(relative));
+    return files.attributes(vex::testing::dosPathOf(files, host(relative)));
   }
 
   bool hostWritable(const std::string& relative) const {

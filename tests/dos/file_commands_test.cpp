@@ -10,6 +10,7 @@
 #include "dos/builtins/file_listing.h"
 #include "dos/file_command_fixture.h"
 #include "dos/fs/volume_label.h"
+#include "support/host_dos_path.h"
 
 namespace vex::dos {
 namespace {
@@ -297,8 +298,9 @@ TEST_F(WrapperLineTest, DirBareHiddenByName) {
   write("SHOWN.TXT", "s");
   write("zeta.dat", "z");
   write("alpha.dat", "a");
-  files.setAttributes(host("zeta.dat"), attr::kHidden | attr::kArchive);
-  files.setAttributes(host("alpha.dat"), attr::kHidden);
+  files.setAttributes(vex::testing::dosPathOf(files, host("zeta.dat")),
+                      attr::kHidden | attr::kArchive);
+  files.setAttributes(vex::testing::dosPathOf(files, host("alpha.dat")), attr::kHidden);
   EXPECT_EQ(run("DIR /B  /AH /ON "), "ALPHA.DAT\nZETA.DAT");
   EXPECT_EQ(run("DIR /B"), "SHOWN.TXT");
 }
@@ -320,7 +322,8 @@ TEST_F(WrapperLineTest, AttribReadOnlyWithoutArchiveThroughSubfolders) {
 
 TEST_F(WrapperLineTest, AttribGluedSetAndClear) {
   write("x.txt", "x");
-  files.setAttributes(host("x.txt"), attr::kSystem | attr::kArchive);
+  files.setAttributes(vex::testing::dosPathOf(files, host("x.txt")),
+                      attr::kSystem | attr::kArchive);
   EXPECT_EQ(run("ATTRIB x.txt +h-s"), "");
   EXPECT_EQ(attributesOf("x.txt"), attr::kHidden | attr::kArchive);
   EXPECT_EQ(run("ATTRIB x.txt"), "A   H      C:\\X.TXT");
@@ -348,8 +351,9 @@ TEST_F(WrapperLineTest, DeltreeAsksThenDeletesEverything) {
   write("OLD/INNER/DEEP/c.txt", "c");
   write("OLD/locked.txt", "l");
   write("OLD/secret.txt", "s");
-  files.setAttributes(host("OLD/locked.txt"), attr::kReadOnly);
-  files.setAttributes(host("OLD/secret.txt"), attr::kHidden | attr::kSystem);
+  files.setAttributes(vex::testing::dosPathOf(files, host("OLD/locked.txt")), attr::kReadOnly);
+  files.setAttributes(vex::testing::dosPathOf(files, host("OLD/secret.txt")),
+                      attr::kHidden | attr::kSystem);
   write("KEEP.TXT", "k");
   keyboard.type("y");
   EXPECT_EQ(run("DELTREE OLD"),
@@ -432,8 +436,9 @@ TEST_F(FileMessageTest, EachCommandsMessages) {
     write("locked.txt", "l");
     write("hidden.txt", "h");
     files.makeDirectory("SUB");
-    files.setAttributes(host("locked.txt"), attr::kReadOnly | attr::kArchive);
-    files.setAttributes(host("hidden.txt"), attr::kHidden);
+    files.setAttributes(vex::testing::dosPathOf(files, host("locked.txt")),
+                        attr::kReadOnly | attr::kArchive);
+    files.setAttributes(vex::testing::dosPathOf(files, host("hidden.txt")), attr::kHidden);
     session.errorlevel = 7;
     EXPECT_EQ(run(c.line), c.screen);
     EXPECT_EQ(session.errorlevel, c.errorlevel);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dos/file_command_fixture.h"
+#include "support/host_dos_path.h"
 
 namespace vex::dos {
 namespace {
@@ -52,14 +53,15 @@ TEST_F(FileOpsTest, MoveOntoANewNameAndOverAnOldFile) {
 TEST_F(FileOpsTest, MoveToAnotherDriveCopiesThenRemoves) {
   mountB();
   write("A.TXT", "travels");
-  files.setAttributes(host("A.TXT"), attr::kReadOnly);
+  files.setAttributes(vex::testing::dosPathOf(files, host("A.TXT")), attr::kReadOnly);
   EXPECT_EQ(run("MOVE A.TXT B:\\"), "C:\\A.TXT => B:\\A.TXT [ok]");
   EXPECT_FALSE(exists("A.TXT"));
   EXPECT_EQ(readHost(scratch() / "B" / "A.TXT"), "travels");
-  EXPECT_EQ(files.attributes(scratch() / "B" / "A.TXT"), attr::kReadOnly);
+  EXPECT_EQ(files.attributes(vex::testing::dosPathOf(files, scratch() / "B" / "A.TXT")),
+            attr::kReadOnly);
   // Hidden files are not found, as in DOS.
   write("H.TXT", "h");
-  files.setAttributes(host("H.TXT"), attr::kHidden);
+  files.setAttributes(vex::testing::dosPathOf(files, host("H.TXT")), attr::kHidden);
   EXPECT_EQ(run("MOVE H.TXT B:"), "File not found");
   EXPECT_TRUE(exists("H.TXT"));
 }
@@ -80,7 +82,7 @@ TEST_F(FileOpsTest, MoveRenamesAFolder) {
 TEST_F(FileOpsTest, MovedAttributesLeaveNothingForTheOldName) {
   files.setAttributeMode(AttributeStore::Mode::kSidecar);
   write("A.TXT", "a");
-  files.setAttributes(host("A.TXT"), 0);
+  files.setAttributes(vex::testing::dosPathOf(files, host("A.TXT")), 0);
   files.makeDirectory("SUB");
   EXPECT_EQ(run("MOVE A.TXT SUB"), "C:\\A.TXT => C:\\SUB\\A.TXT [ok]");
   EXPECT_EQ(attributesOf("SUB/A.TXT"), 0);
@@ -91,7 +93,7 @@ TEST_F(FileOpsTest, MovedAttributesLeaveNothingForTheOldName) {
 TEST_F(FileOpsTest, MoveOntoAReadOnlyFileIsRefused) {
   write("A.TXT", "a");
   write("R.TXT", "r");
-  files.setAttributes(host("R.TXT"), attr::kReadOnly);
+  files.setAttributes(vex::testing::dosPathOf(files, host("R.TXT")), attr::kReadOnly);
   EXPECT_EQ(run("MOVE A.TXT R.TXT"), "C:\\A.TXT => C:\\R.TXT [Access denied]");
   EXPECT_EQ(read("A.TXT"), "a");
   EXPECT_EQ(read("R.TXT"), "r");
@@ -102,7 +104,7 @@ TEST_F(FileOpsTest, MoveOntoAReadOnlyFileIsRefused) {
 TEST_F(FileOpsTest, RenameKeepsAttributesAndLeavesNoneForTheOldName) {
   files.setAttributeMode(AttributeStore::Mode::kSidecar);
   write("old.txt", "o");
-  files.setAttributes(host("old.txt"), attr::kReadOnly);
+  files.setAttributes(vex::testing::dosPathOf(files, host("old.txt")), attr::kReadOnly);
   EXPECT_EQ(run("REN old.txt NEW.TXT"), "");
   EXPECT_EQ(attributesOf("NEW.TXT"), attr::kReadOnly);
   EXPECT_FALSE(hostWritable("NEW.TXT"));
@@ -110,7 +112,7 @@ TEST_F(FileOpsTest, RenameKeepsAttributesAndLeavesNoneForTheOldName) {
   EXPECT_EQ(attributesOf("old.txt"), attr::kArchive);
   // DOS matches no hidden file.
   write("H.TXT", "h");
-  files.setAttributes(host("H.TXT"), attr::kHidden);
+  files.setAttributes(vex::testing::dosPathOf(files, host("H.TXT")), attr::kHidden);
   EXPECT_EQ(run("REN H.TXT X.TXT"), "Duplicate file name or file not found");
   EXPECT_TRUE(exists("H.TXT"));
 }
@@ -190,7 +192,7 @@ TEST_F(FileOpsTest, CtrlCAtTheQuestionDeletesNothing) {
 TEST_F(FileOpsTest, DeleteSkipsReadOnlyFilesButDeletesTheRest) {
   write("A.TXT", "a");
   write("R.TXT", "r");
-  files.setAttributes(host("R.TXT"), attr::kReadOnly);
+  files.setAttributes(vex::testing::dosPathOf(files, host("R.TXT")), attr::kReadOnly);
   EXPECT_EQ(run("DEL *.TXT"), "Access denied");
   EXPECT_FALSE(exists("A.TXT"));
   EXPECT_TRUE(exists("R.TXT"));
@@ -280,8 +282,9 @@ TEST_F(FileOpsTest, AttribShowsEveryFileWithItsBits) {
   write("H.TXT", "h");
   write("S.TXT", "s");
   files.makeDirectory("SUB");
-  files.setAttributes(host("H.TXT"), attr::kHidden | attr::kReadOnly);
-  files.setAttributes(host("S.TXT"),
+  files.setAttributes(vex::testing::dosPathOf(files, host("H.TXT")),
+                      attr::kHidden | attr::kReadOnly);
+  files.setAttributes(vex::testing::dosPathOf(files, host("S.TXT")),
                       attr::kSystem | attr::kHidden | attr::kReadOnly | attr::kArchive);
   EXPECT_EQ(run("ATTRIB"), "A          C:\\A.TXT\n    HR     C:\\H.TXT\nA  SHR     C:\\S.TXT");
   EXPECT_EQ(run("ATTRIB SUB"), "           C:\\SUB");
@@ -295,7 +298,8 @@ TEST_F(FileOpsTest, AttributesSurviveARestart) {
   EXPECT_EQ(run("ATTRIB +R +H +S -A A.TXT"), "");
   FileSystem again;
   again.mount('C', scratch() / "C");
-  EXPECT_EQ(again.attributes(host("A.TXT")), attr::kReadOnly | attr::kHidden | attr::kSystem);
+  EXPECT_EQ(again.attributes(vex::testing::dosPathOf(again, host("A.TXT"))),
+            attr::kReadOnly | attr::kHidden | attr::kSystem);
   EXPECT_FALSE(hostWritable("A.TXT"));
   EXPECT_EQ(run("ATTRIB -R A.TXT"), "");
   EXPECT_TRUE(hostWritable("A.TXT"));

@@ -503,7 +503,13 @@ Outcome delRun(const std::optional<FaultPlan>& plan, bool storeFull) {
   r.leftovers = leftoversUnder(m.scratch());
   const bool inPlace = r.after[0] == "alpha\r\n";
   const bool held = r.after[1] == "alpha\r\n";
-  if (inPlace == held) r.problems.push_back(inPlace ? "in place and held" : "the file is lost");
+  // A full disk may leave no room for the store's index: the file is then deleted without
+  // a copy, and the screen says so.
+  const bool deletedWithoutCopy =
+      plan && plan->error == ENOSPC && r.screen.find("deleted without a copy") != std::string::npos;
+  if (inPlace == held && !(deletedWithoutCopy && !inPlace)) {
+    r.problems.push_back(inPlace ? "in place and held" : "the file is lost");
+  }
   if (held) {
     // Held means UNDELETE brings it back.
     try {

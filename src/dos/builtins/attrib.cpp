@@ -42,11 +42,6 @@ std::string attributeLine(std::uint8_t bits, const std::string& path) {
   return line + path + "\r\n";
 }
 
-bool isLink(const fs::path& host) {
-  struct stat st {};
-  return ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 class AttribRun {
  public:
   AttribRun(DosSession& session, const AttribRequest& request)
@@ -62,7 +57,7 @@ class AttribRun {
     const auto bits = static_cast<std::uint8_t>((e.attributes & ~request_.clear) | request_.set);
     if (bits == e.attributes) return;
     try {
-      session_.files.setAttributes(e.host, bits);
+      session_.files.setAttributes(session_.files.absolute(joinDosPath(folderText, e.name)), bits);
     } catch (const DosError& err) {
       session_.err(std::string(err.what()) + " - " + path + "\r\n");
       failed_ = true;
@@ -75,7 +70,7 @@ class AttribRun {
     std::vector<DirEntry> subfolders;
     for (const DirEntry& e : session_.files.list(joinDosPath(text, "*.*"), true)) {
       if (e.directory) {
-        if (request_.subfolders && !isLink(e.host)) subfolders.push_back(e);
+        if (request_.subfolders && !e.link) subfolders.push_back(e);
       } else if (wildcardMatch(match, e.name)) {
         entry(text, e);
       }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "dos/builtins/file_command_args.h"
@@ -22,7 +23,7 @@ constexpr std::size_t kChunkBytes = 64 * 1024;
 struct Source {
   std::string shown;  // as the line shows it: the typed folder and the name
   std::string name;   // host name (empty for a device)
-  fs::path host;
+  DosPath file;
   Device device = Device::kNone;
 };
 
@@ -47,26 +48,21 @@ class Sink {
 
 class FileSink final : public Sink {
  public:
-  FileSink(FileSystem& files, fs::path host)
-      : files_(files), host_(std::move(host)), temp_(host_) {}
+  FileSink(FileSystem& files, DosPath file)
+      : files_(files), file_(std::move(file)), temp_(files.writeFile(file_)) {}
   void write(std::string_view bytes) override { writeAll(temp_.fd(), bytes); }
   void writeFrom(int fd) override { copyStream(fd, temp_.fd()); }
   void finish(bool verify, const std::vector<CopiedPart>& parts) override {
-    if (verify && !readBackMatches(temp_.fd(), parts)) {
+    if (verify && !readBackMatches(files_, temp_.fd(), parts)) {
       throw DosError(DosErrc::kAccessDenied, "Verify error");
     }
-    temp_.commit();
-    try {
-      files_.setAttributes(host_, attr::kArchive);
-    } catch (const DosError&) {
-      // The copy is complete; only its archive bit may read differently.
-    }
+    temp_.commit();  // a new file, archive as DOS sets it on every write
   }
 
  private:
   FileSystem& files_;
-  fs::path host_;
-  TempTarget temp_;
+  DosPath file_;
+  NewContent temp_;
 };
 
 class AppendSink final : public Sink {
@@ -75,7 +71,7 @@ class AppendSink final : public Sink {
     std::error_code ec;
     fs::create_directories(host.parent_path(), ec);
     try {
-      fd_ = openForAppending(host);
+      fd_ = openHostFileForAppending(host);
     } catch (const DosError&) {
       throw DosError(DosErrc::kNotReady, "Not ready writing device PRN");
     }
@@ -147,7 +143,9 @@ std::vector<Source> expand(const FileSystem& files, const std::string& spec) {
   }
   for (const DirEntry& e : entries) {
     if (e.directory) continue;
-    found.push_back(Source{upperCase(prefix + e.name), e.name, e.host, Device::kNone});
+    DosPath file = resolved.folder;
+    file.parts.push_back(e.name);
+    found.push_back(Source{upperCase(prefix + e.name), e.name, std::move(file), Device::kNone});
   }
   return found;
 }
@@ -166,9 +164,8 @@ Target resolveTarget(const FileSystem& files, const std::optional<std::string>& 
   }
   if (unusableName(name)) throw DosError(DosErrc::kBadFileName);
   t.path = files.absolute(name);
-  std::error_code ec;
-  const auto host = files.find(t.path);
-  if (t.path.isRoot() || isDriveOnly(name) || (host && fs::is_directory(*host, ec))) {
+  const auto host = files.status(t.path);
+  if (t.path.isRoot() || isDriveOnly(name) || (host && host->directory)) {
     if (!host) throw DosError(DosErrc::kPathNotFound, "Invalid directory");
     return t;
   }
@@ -194,14 +191,6 @@ DosPath destinationFor(const Target& target, const std::string& sourceName) {
     path.parts.push_back(mapped);
   }
   return path;
-}
-
-fs::path hostForWriting(const FileSystem& files, const DosPath& path) {
-  fs::path host = files.hostPathForCreate(path);
-  std::error_code ec;
-  // Through a link (which the lookup keeps inside the drive) to the file it names.
-  if (fs::is_symlink(host, ec)) host = fs::canonical(host);
-  return host;
 }
 
 std::unique_ptr<Sink> deviceSink(DosSession& session, Device device) {
@@ -232,10 +221,16 @@ void pour(DosSession& session, const Source& source, Sink& sink, std::vector<Cop
     parts.push_back(std::move(typed));
     return;
   }
-  if (source.device != Device::kNone) return;  // NUL and PRN read as empty
-  const FileDescriptor in = openForReading(source.host);
+  if (source.device != Device::kNone) {
+    const std::string text = deviceText(source.device, session.clock);  // NUL, PRN: empty
+    if (text.empty()) return;
+    sink.write(text);
+    parts.push_back(CopiedPart{{}, text, true});
+    return;
+  }
+  const FileDescriptor in = session.files.openForReading(source.file);
   sink.writeFrom(in.get());
-  parts.push_back(CopiedPart{source.host, "", false});
+  parts.push_back(CopiedPart{source.file, "", false});
 }
 
 void reportCount(DosSession& session, int count) {
@@ -257,27 +252,26 @@ int copyJoined(DosSession& session, const CopyRequest& request, const Target& ta
     return 1;
   }
   std::unique_ptr<Sink> sink;
-  fs::path finalHost;
+  std::optional<DosPath> finalFile;
   const bool intoFirst = !request.target && sources.front().device == Device::kNone;
   if (target.kind == TargetKind::kDevice) {
     sink = deviceSink(session, target.device);
   } else if (intoFirst) {
-    finalHost = hostForWriting(
-        session.files, session.files.absolute(joinDosPath(typedFolder(request.sources.front()),
-                                                          sources.front().name)));
-    sink = std::make_unique<FileSink>(session.files, finalHost);
+    finalFile = session.files.absolute(
+        joinDosPath(typedFolder(request.sources.front()), sources.front().name));
+    sink = std::make_unique<FileSink>(session.files, *finalFile);
   } else {
     const std::string firstName = sources.front().device == Device::kNone
                                       ? sources.front().name
                                       : upperCase(request.sources.front());
-    finalHost = hostForWriting(session.files, destinationFor(target, firstName));
-    sink = std::make_unique<FileSink>(session.files, finalHost);
+    finalFile = destinationFor(target, firstName);
+    sink = std::make_unique<FileSink>(session.files, *finalFile);
   }
   std::vector<CopiedPart> parts;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const Source& source = sources[i];
-    const bool isTarget = !finalHost.empty() && source.device == Device::kNone &&
-                          sameHostFile(source.host, finalHost);
+    const bool isTarget = finalFile && source.device == Device::kNone &&
+                          session.files.sameFile(source.file, *finalFile);
     // The old target is read first only in the "COPY A+B" and "COPY A+B A" forms.
     if (isTarget && !(i == 0 && (intoFirst || appendToFirst))) continue;
     session.out(source.shown + "\r\n");
@@ -307,12 +301,11 @@ int copySeparately(DosSession& session, const CopyRequest& request, const Target
         if (source.device != Device::kNone && target.kind != TargetKind::kFile) {
           throw DosError(DosErrc::kAccessDenied, "File cannot be copied onto itself");
         }
-        const fs::path finalHost =
-            hostForWriting(session.files, destinationFor(target, source.name));
-        if (source.device == Device::kNone && sameHostFile(source.host, finalHost)) {
+        const DosPath finalFile = destinationFor(target, source.name);
+        if (source.device == Device::kNone && session.files.sameFile(source.file, finalFile)) {
           throw DosError(DosErrc::kAccessDenied, "File cannot be copied onto itself");
         }
-        sink = std::make_unique<FileSink>(session.files, finalHost);
+        sink = std::make_unique<FileSink>(session.files, finalFile);
       }
       if (showNames) session.out(source.shown + "\r\n");
       std::vector<CopiedPart> parts;
@@ -378,6 +371,7 @@ int cmdCopy(DosSession& session, const CommandArgs& args) {
     session.err(request.error + "\r\n");
     return 1;
   }
+  const FileSystem::CommandScope scope(session.files);
   try {
     const Target target = resolveTarget(session.files, request.target);
     const std::string& first = request.sources.front();

@@ -15,6 +15,14 @@ void report(DosSession& session, const DosError& e) {
       "\r\n");
 }
 
+// A full disk deletes without the undelete copy; the user is told once.
+void reportUnkept(DosSession& session) {
+  if (const int unkept = session.files.takeUnkeptCount(); unkept > 0) {
+    session.err("Insufficient disk space for UNDELETE: " + std::to_string(unkept) +
+                " file(s) deleted without a copy\r\n");
+  }
+}
+
 }  // namespace
 
 int cmdDel(DosSession& session, const CommandArgs& args) {
@@ -27,6 +35,7 @@ int cmdDel(DosSession& session, const CommandArgs& args) {
   const std::string& spec = args.parsed.words[0];
   const bool perFile = args.parsed.hasSwitch("P");
   FileSystem& files = session.files;
+  const FileSystem::CommandScope scope(files);
   try {
     if (unusableName(spec) || deviceOf(spec) != Device::kNone) {
       throw DosError(DosErrc::kFileNotFound);
@@ -41,6 +50,7 @@ int cmdDel(DosSession& session, const CommandArgs& args) {
         }
       }
       files.deleteFiles(pattern);
+      reportUnkept(session);
       return 0;
     }
     int deleted = 0;
@@ -57,9 +67,11 @@ int cmdDel(DosSession& session, const CommandArgs& args) {
         report(session, err);
       }
     }
+    reportUnkept(session);
     if (!any) throw DosError(DosErrc::kFileNotFound);
     return 0;
   } catch (const DosError& e) {
+    reportUnkept(session);
     report(session, e);
     return 1;
   }

@@ -17,15 +17,11 @@ namespace {
 
 constexpr std::uint8_t kGuardBits = attr::kReadOnly | attr::kHidden | attr::kSystem;
 
-bool isLink(const fs::path& host) {
-  struct stat st {};
-  return ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 // Makes a file deletable as DEL sees it: no read-only, hidden or system bit.
-void unguard(FileSystem& files, const DirEntry& e) {
+void unguard(FileSystem& files, const std::string& dosPath, const DirEntry& e) {
   if (e.attributes & kGuardBits) {
-    files.setAttributes(e.host, static_cast<std::uint8_t>(e.attributes & attr::kArchive));
+    files.setAttributes(files.absolute(dosPath),
+                        static_cast<std::uint8_t>(e.attributes & attr::kArchive));
   }
 }
 
@@ -33,11 +29,11 @@ void removeTree(FileSystem& files, const std::string& folder) {
   bool anyFile = false;
   for (const DirEntry& e : files.list(joinDosPath(folder, "*.*"), true)) {
     if (!e.directory) {
-      unguard(files, e);
+      unguard(files, joinDosPath(folder, e.name), e);
       anyFile = true;
-    } else if (isLink(e.host)) {
+    } else if (e.link) {
       // The link is part of the tree; the folder it points to is not.
-      if (::unlink(e.host.c_str()) != 0) throw DosError(hostError(errno));
+      files.removeEntry(files.absolute(joinDosPath(folder, e.name)));
     } else {
       removeTree(files, joinDosPath(folder, e.name));
     }
@@ -73,11 +69,14 @@ std::vector<Match> matches(const FileSystem& files, const std::string& spec) {
     }
     return found;
   }
-  const auto host = files.find(path);
-  if (!host) return found;
+  const auto itself = files.status(path);
+  if (!itself) return found;
   // The entry itself, not the folder's contents that list() gives for a folder name.
   for (const DirEntry& e : files.list(joinDosPath(folder, "*.*"), true)) {
-    if (e.host == *host) found.push_back(Match{spec, path.text(), e.directory, e});
+    if (e.link == itself->link &&
+        files.sameFile(files.absolute(joinDosPath(folder, e.name)), path)) {
+      found.push_back(Match{spec, path.text(), e.directory, e});
+    }
   }
   return found;
 }
@@ -92,6 +91,7 @@ int cmdDeltree(DosSession& session, const CommandArgs& args) {
   }
   const bool ask = !args.parsed.hasSwitch("Y");
   FileSystem& files = session.files;
+  const FileSystem::CommandScope scope(files);
   int result = 0;
   for (const std::string& spec : args.parsed.words) {
     try {
@@ -107,12 +107,12 @@ int cmdDeltree(DosSession& session, const CommandArgs& args) {
         if (ask && !askYesNo(session, question)) continue;
         session.out("Deleting " + m.shown + "...\r\n");
         try {
-          if (m.directory && isLink(m.entry.host)) {
-            if (::unlink(m.entry.host.c_str()) != 0) throw DosError(hostError(errno));
+          if (m.directory && m.entry.link) {
+            files.removeEntry(files.absolute(m.dosPath));
           } else if (m.directory) {
             removeTree(files, m.dosPath);
           } else {
-            unguard(files, m.entry);
+            unguard(files, m.dosPath, m.entry);
             files.deleteFiles(m.dosPath);
           }
         } catch (const DosError& e) {

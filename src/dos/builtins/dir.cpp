@@ -12,8 +12,8 @@
 #include "dos/builtins/file_command_args.h"
 #include "dos/builtins/file_commands.h"
 #include "dos/builtins/file_listing.h"
-#include "dos/session.h"
 #include "dos/fs/volume_label.h"
+#include "dos/session.h"
 
 namespace vex::dos::builtins {
 
@@ -41,11 +41,6 @@ std::uint8_t attributeOf(char letter) {
 }
 
 bool isSortKey(char c) { return c == 'N' || c == 'E' || c == 'D' || c == 'S' || c == 'G'; }
-
-bool isLink(const fs::path& host) {
-  struct stat st {};
-  return ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
 
 // Writes lines, stopping after each screenful when /P asks and the output is the screen.
 class Pager {
@@ -229,14 +224,12 @@ class DirRun {
     const char* names[] = {".", ".."};
     for (int i = 0; i < 2; ++i) {
       if (!wildcardMatch(match, names[i])) continue;
-      const auto host = session_.files.find(levels[i]);
-      struct stat st {};
-      if (!host || ::stat(host->c_str(), &st) != 0) continue;
+      const auto found = session_.files.status(levels[i]);
+      if (!found) continue;
       DirEntry e;
       e.name = names[i];
-      e.host = *host;
       e.directory = true;
-      e.modified = st.st_mtime;
+      e.modified = found->modified;
       e.attributes = attr::kDirectory;
       if (wanted(e)) out.push_back(std::move(e));
     }
@@ -253,7 +246,7 @@ class DirRun {
     std::vector<DirEntry> entries;
     std::vector<DirEntry> subfolders;
     for (DirEntry& e : listed) {
-      if (options_.subfolders && e.directory && !isLink(e.host)) subfolders.push_back(e);
+      if (options_.subfolders && e.directory && !e.link) subfolders.push_back(e);
       if (wildcardMatch(match, e.name) && wanted(e)) entries.push_back(std::move(e));
     }
     sort(entries);
@@ -298,14 +291,9 @@ class DirRun {
       here.bytes += e.size;
       std::string ratio;
       if (options_.compression && !e.directory) {
-        struct stat st {};
-        std::uintmax_t rounded = e.size;
-        std::uintmax_t allocated = e.size;
-        if (::stat(e.host.c_str(), &st) == 0) {
-          const auto block = static_cast<std::uintmax_t>(st.st_blksize > 0 ? st.st_blksize : 512);
-          rounded = (e.size + block - 1) / block * block;
-          allocated = static_cast<std::uintmax_t>(st.st_blocks) * 512;
-        }
+        const std::uintmax_t block = e.blockSize;
+        const std::uintmax_t rounded = (e.size + block - 1) / block * block;
+        const std::uintmax_t allocated = e.allocated;
         here.rounded += rounded;
         here.allocated += allocated;
         ratio = ratioText(rounded, allocated);
@@ -325,11 +313,7 @@ class DirRun {
     all.add(here);
   }
 
-  std::uintmax_t freeBytes(char drive) const {
-    struct statvfs vfs {};
-    if (::statvfs(session_.files.hostRoot(drive).c_str(), &vfs) != 0) return 0;
-    return static_cast<std::uintmax_t>(vfs.f_bavail) * vfs.f_frsize;
-  }
+  std::uintmax_t freeBytes(char drive) const { return session_.files.freeBytes(drive); }
 
   DosSession& session_;
   const DirOptions& options_;

@@ -141,7 +141,7 @@ int cmdFc(DosSession& session, const CommandArgs& args) {
       if (unusableName(word) || hasWildcards(word) || deviceOf(word) != Device::kNone) {
         throw DosError(DosErrc::kFileNotFound);
       }
-      files[k] = openForReading(session.files.existingFile(word));
+      files[k] = session.files.openForReading(word);
     } catch (const DosError&) {
       session.err("FC: cannot open " + (k == 0 ? nameA : nameB) +
                   " - No such file or directory\r\n");

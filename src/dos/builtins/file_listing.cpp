@@ -163,9 +163,8 @@ ResolvedPattern resolvePattern(const FileSystem& files, std::string_view pattern
     return r;
   }
   if (!hasWildcards(path.name())) {
-    std::error_code ec;
-    const auto host = files.find(path);
-    if (host && std::filesystem::is_directory(*host, ec)) {
+    const auto found = files.status(path);
+    if (found && found->directory) {
       r.folder = path;
       r.match = "*.*";
       r.namesFolder = true;

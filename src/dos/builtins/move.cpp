@@ -27,25 +27,16 @@ bool holdsCurrentFolder(const FileSystem& files, const DosPath& folder) {
   return startsWith(current.parts, folder.parts);
 }
 
-// Whether a rename can take an entry there: one host file system.
-bool sameHostDevice(const fs::path& entry, const fs::path& folder) {
-  struct stat a {};
-  struct stat b {};
-  return ::stat(entry.c_str(), &a) == 0 && ::stat(folder.c_str(), &b) == 0 && a.st_dev == b.st_dev;
-}
-
 std::string bracket(const DosError& e) { return std::string(" [") + e.what() + "]\r\n"; }
 
-int renameFolder(DosSession& session, const DosPath& from, const fs::path& fromHost,
-                 const DosPath& to) {
+int renameFolder(DosSession& session, const DosPath& from, const DosPath& to) {
   const std::string line = from.text() + " => " + to.text();
   try {
-    if (from.drive != to.drive || session.files.find(to)) {
+    if (from.drive != to.drive || session.files.status(to)) {
       throw DosError(DosErrc::kAccessDenied, "Unable to create destination");
     }
     if (holdsCurrentFolder(session.files, from)) throw DosError(DosErrc::kAccessDenied);
-    const fs::path toHost = session.files.hostPathForCreate(to);
-    renameWithAttributes(session.files, fromHost, toHost);
+    session.files.renameEntry(from, to);
   } catch (const DosError& e) {
     session.out(line + bracket(e));
     return 1;
@@ -69,27 +60,26 @@ int cmdMove(DosSession& session, const CommandArgs& args) {
       if (unusableName(w) || deviceOf(w) != Device::kNone) throw DosError(DosErrc::kBadFileName);
     }
     const DosPath target = files.absolute(words.back());
-    std::error_code ec;
-    const auto targetHost = files.find(target);
-    const bool intoFolder = target.isRoot() || (targetHost && fs::is_directory(*targetHost, ec));
+    const FileSystem::CommandScope scope(files);
+    const auto targetStatus = files.status(target);
+    const bool intoFolder = target.isRoot() || (targetStatus && targetStatus->directory);
     const std::vector<std::string> specs(words.begin(), words.end() - 1);
 
     // "MOVE OLD NEW" with OLD a folder renames it.
     if (specs.size() == 1 && !hasWildcards(specs[0])) {
       const DosPath from = files.absolute(specs[0]);
-      const auto fromHost = files.find(from);
-      if (!from.isRoot() && fromHost && fs::is_directory(*fromHost, ec)) {
+      const auto fromStatus = files.status(from);
+      if (!from.isRoot() && fromStatus && fromStatus->directory) {
         if (intoFolder || hasWildcards(target.name())) {
           session.out(from.text() + " => " + target.text() + " [Unable to create destination]\r\n");
           return 1;
         }
-        return renameFolder(session, from, *fromHost, target);
+        return renameFolder(session, from, target);
       }
     }
 
     struct Item {
       DosPath from;
-      fs::path host;
     };
     std::vector<Item> items;
     for (const std::string& spec : specs) {
@@ -104,7 +94,7 @@ int cmdMove(DosSession& session, const CommandArgs& args) {
         if (e.directory) continue;
         DosPath from = where.folder;
         from.parts.push_back(e.name);
-        items.push_back(Item{std::move(from), e.host});
+        items.push_back(Item{std::move(from)});
       }
     }
     if (items.empty()) {
@@ -127,19 +117,10 @@ int cmdMove(DosSession& session, const CommandArgs& args) {
       const std::string line = item.from.text() + " => " + to.text();
       try {
         if (hasWildcards(to.name())) throw DosError(DosErrc::kBadFileName);
-        const auto existing = files.find(to);
-        const bool itself = existing && sameHostFile(*existing, item.host);
-        if (itself && existing->filename() == item.host.filename()) {
-          session.out(line + " [ok]\r\n");
-          continue;
-        }
-        // hostPathForCreate reuses an existing spelling; a change of case keeps the new one.
-        fs::path toHost = files.hostPathForCreate(to);
-        if (itself) toHost = toHost.parent_path() / to.name();
-        if (sameHostDevice(item.host, toHost.parent_path())) {
-          renameWithAttributes(files, item.host, toHost);
+        if (item.from.drive == to.drive) {
+          files.renameEntry(item.from, to, /*replace=*/true);
         } else {
-          moveAcross(files, item.host, toHost);
+          files.moveToDrive(item.from, to);
         }
         session.out(line + " [ok]\r\n");
       } catch (const DosError& e) {

@@ -1,5 +1,8 @@
 // PRINT: prints files on the PRN device, whose output is appended to the session's print
 // spool (a host file). A file goes to the spool at once, so the queue is empty afterwards.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <system_error>
 
@@ -20,26 +23,38 @@ bool isPrinterDevice(std::string_view name) {
 
 // Appends the file's bytes as they are now to the spool; false when the spool cannot take
 // them. The size is taken first, so a spool inside a drive folder cannot feed itself.
-bool appendToSpool(const std::filesystem::path& source, const std::filesystem::path& spool) {
+bool appendToSpool(const FileSystem& files, const DosPath& source,
+                   const std::filesystem::path& spool) {
+  const UniqueFd in = files.openForReading(source);
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0) throw DosError(DosErrc::kAccessDenied);
   std::error_code ec;
   std::filesystem::create_directories(spool.parent_path(), ec);
-  std::ifstream in(source, std::ios::binary);
-  if (!in) throw DosError(DosErrc::kAccessDenied);
-  in.seekg(0, std::ios::end);
-  std::streamoff left = in.tellg();
-  in.seekg(0, std::ios::beg);
-  std::ofstream out(spool, std::ios::binary | std::ios::app);
-  if (!out) return false;
-  char buffer[65536];
-  while (left > 0 && in) {
-    in.read(buffer, std::min<std::streamoff>(left, static_cast<std::streamoff>(sizeof buffer)));
-    const std::streamsize got = in.gcount();
-    if (got <= 0) break;
-    out.write(buffer, got);
-    left -= got;
+  UniqueFd out;
+  try {
+    out = openHostFileForAppending(spool);
+  } catch (const DosError&) {
+    return false;
   }
-  out.flush();
-  return static_cast<bool>(out);
+  char buffer[65536];
+  off_t left = st.st_size;
+  off_t offset = 0;
+  while (left > 0) {
+    const ssize_t got = ::pread(
+        in.get(), buffer, static_cast<std::size_t>(std::min<off_t>(left, sizeof buffer)), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    std::string_view bytes(buffer, static_cast<std::size_t>(got));
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(out.get(), bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    left -= got;
+    offset += got;
+  }
+  return true;
 }
 
 }  // namespace
@@ -74,7 +89,7 @@ int cmdPrint(DosSession& session, const CommandArgs& args) {
   }
   int code = 0;
   for (const std::string& word : args.parsed.words) {
-    std::vector<std::pair<std::string, std::filesystem::path>> found;  // DOS name, host path
+    std::vector<std::pair<std::string, DosPath>> found;  // DOS name, file
     try {
       if (unusableName(word) || deviceOf(word) != Device::kNone) {
         throw DosError(DosErrc::kFileNotFound);
@@ -85,11 +100,13 @@ int cmdPrint(DosSession& session, const CommandArgs& args) {
           if (e.directory) continue;
           DosPath file = path.parent();
           file.parts.push_back(e.name);
-          found.emplace_back(file.text(), e.host);
+          found.emplace_back(file.text(), file);
         }
         if (found.empty()) throw DosError(DosErrc::kFileNotFound);
       } else {
-        found.emplace_back(path.text(), session.files.existingFile(word));
+        const auto entry = session.files.status(path);
+        if (!entry || entry->directory) throw DosError(DosErrc::kFileNotFound);
+        found.emplace_back(path.text(), path);
       }
     } catch (const DosError& e) {
       if (e.code() == DosErrc::kInvalidDrive) {
@@ -107,7 +124,7 @@ int cmdPrint(DosSession& session, const CommandArgs& args) {
     }
     for (const auto& [name, host] : found) {
       try {
-        if (!appendToSpool(host, session.printSpool)) {
+        if (!appendToSpool(session.files, host, session.printSpool)) {
           session.err(kListDeviceError);
           return 1;
         }

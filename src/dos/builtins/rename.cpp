@@ -28,6 +28,7 @@ int cmdRename(DosSession& session, const CommandArgs& args) {
     return 1;
   }
   FileSystem& files = session.files;
+  const FileSystem::CommandScope scope(files);
   try {
     if (unusableName(words[0]) || unusableName(newName)) throw DosError(DosErrc::kFileNotFound);
     const ResolvedPattern where = resolvePattern(files, words[0]);
@@ -49,17 +50,7 @@ int cmdRename(DosSession& session, const CommandArgs& args) {
         if (name.empty() || hasWildcards(name) || deviceOf(name) != Device::kNone) {
           throw DosError(DosErrc::kBadFileName);
         }
-        const auto existing = files.find(to);
-        const bool itself = existing && sameHostFile(*existing, e.host);
-        if (existing && !itself) throw DosError(DosErrc::kFileExists);
-        if (itself && existing->filename() == name) {
-          ++renamed;
-          continue;
-        }
-        // Also refuses names of the drive's own stores and names the host cannot hold.
-        fs::path toHost = files.hostPathForCreate(to);
-        if (itself) toHost = toHost.parent_path() / name;
-        renameWithAttributes(files, e.host, toHost);
+        files.renameEntry(files.absolute(joinDosPath(where.folder.text(), e.name)), to);
         ++renamed;
       } catch (const DosError&) {
         failed = true;

@@ -44,19 +44,9 @@ std::optional<std::string> parseSwitches(const Arguments& parsed, SortOptions& o
   return std::nullopt;
 }
 
-// Where SORT's scratch runs go: the host folder of the DOS TEMP folder when there is one.
-std::filesystem::path scratchFolder(DosSession& session) {
-  try {
-    if (const auto temp = session.environment.get("TEMP")) {
-      if (const auto host = session.files.find(session.files.absolute(*temp))) {
-        if (std::filesystem::is_directory(*host)) return *host;
-      }
-    }
-  } catch (const DosError&) {
-  } catch (const std::filesystem::filesystem_error&) {
-  }
-  return {};
-}
+// Where SORT's scratch runs go: unnamed files in the host's temporary folder, never inside a
+// drive, whose folders another user may swap; being unnamed, they vanish with the process.
+std::filesystem::path scratchFolder(DosSession&) { return {}; }
 
 // Sorted lines to the standard output, in pieces of a bounded size.
 class SortedOutput {
@@ -101,7 +91,7 @@ int cmdSort(DosSession& session, const CommandArgs& args) {
     if (deviceOf(name) != Device::kNone) return 0;  // NUL and PRN read as empty
     try {
       if (unusableName(name) || hasWildcards(name)) throw DosError(DosErrc::kFileNotFound);
-      input = openForReading(session.files.existingFile(name));
+      input = session.files.openForReading(name);
     } catch (const DosError& e) {
       session.err(e.code() == DosErrc::kInvalidDrive   ? "Invalid drive specification\r\n"
                   : e.code() == DosErrc::kAccessDenied ? "Access denied\r\n"

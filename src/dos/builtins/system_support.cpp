@@ -102,6 +102,10 @@ bool askYesNo(DosSession& session, std::string_view question) {
   }
 }
 
+std::filesystem::path openFilePath(int fd) { return descriptorPath(fd); }
+
+std::string readOpenFile(int fd) { return readHostFile(openFilePath(fd)); }
+
 std::string readHostFile(const std::filesystem::path& host) {
   std::ifstream in(host, std::ios::binary);
   if (!in) throw DosError(DosErrc::kAccessDenied);

@@ -46,6 +46,11 @@ bool askYesNo(DosSession& session, std::string_view question);
 
 // The bytes of a host file; DosError(kAccessDenied) when it cannot be read.
 std::string readHostFile(const std::filesystem::path& host);
+// The bytes of a file the file layer opened, from its start.
+std::string readOpenFile(int fd);
+// A name an open descriptor can be reached by, for code that takes a path (the file is the
+// one already opened, whatever changes in the drive meanwhile).
+std::filesystem::path openFilePath(int fd);
 
 // DOS text lines: split at LF, a CR at the end of a line dropped; a Ctrl-Z ends the text; a last
 // line without its LF counts. The views point into text.

@@ -16,8 +16,7 @@ namespace {
 
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
-void typeHostFile(DosSession& session, const fs::path& host) {
-  const FileDescriptor in = openForReading(host);
+void typeFile(DosSession& session, const FileDescriptor& in) {
   std::string buffer(kChunkBytes, '\0');
   for (;;) {
     const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
@@ -45,7 +44,7 @@ int cmdType(DosSession& session, const CommandArgs& args) {
     if (unusableName(name) || hasWildcards(name)) throw DosError(DosErrc::kFileNotFound);
     switch (deviceOf(name)) {
       case Device::kNone:
-        typeHostFile(session, session.files.existingFile(name));
+        typeFile(session, session.files.openForReading(name));
         return 0;
       case Device::kCon:
         while (auto line = session.readLine()) {
@@ -58,7 +57,8 @@ int cmdType(DosSession& session, const CommandArgs& args) {
         }
         return 0;
       default:
-        return 0;  // NUL and PRN read as empty
+        session.out(deviceText(deviceOf(name), session.clock));  // NUL, PRN, AUX: empty
+        return 0;
     }
   } catch (const DosError& e) {
     switch (e.code()) {

@@ -72,10 +72,8 @@ int cmdUndelete(DosSession& session, const CommandArgs& args) {
   try {
     if (unusableName(spec)) throw DosError(DosErrc::kBadFileName);
     const DosPath path = session.files.absolute(spec);
-    const auto host = path.isRoot() ? std::nullopt : session.files.find(path);
-    std::error_code ec;
-    if (path.isRoot() ||
-        (host && !hasWildcards(path.name()) && std::filesystem::is_directory(*host, ec))) {
+    const auto found = path.isRoot() ? std::nullopt : session.files.status(path);
+    if (path.isRoot() || (found && !hasWildcards(path.name()) && found->directory)) {
       folderText = path.text();
     } else {
       folderText = path.parent().text();

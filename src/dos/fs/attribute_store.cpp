@@ -204,7 +204,7 @@ void AttributeStore::saveSidecar(const std::filesystem::path& folder, const Valu
 std::optional<std::uint8_t> AttributeStore::readExtended(const char* host) const {
   if (mode_ != Mode::kExtendedAttributes) return std::nullopt;
   char buffer[16];
-  const ssize_t n = ::getxattr(host, kXattrName, buffer, sizeof buffer);
+  const ssize_t n = ::lgetxattr(host, kXattrName, buffer, sizeof buffer);
   if (n <= 0) return std::nullopt;
   const auto bits = parseHex(std::string_view(buffer, static_cast<std::size_t>(n)));
   if (!bits) return std::nullopt;
@@ -233,7 +233,7 @@ void AttributeStore::write(const std::filesystem::path& host, std::uint8_t attri
   if (mode_ == Mode::kExtendedAttributes) {
     char text[8];
     const int length = std::snprintf(text, sizeof text, "0x%02X", bits);
-    if (::setxattr(host.c_str(), kXattrName, text, static_cast<std::size_t>(length), 0) == 0) {
+    if (::lsetxattr(host.c_str(), kXattrName, text, static_cast<std::size_t>(length), 0) == 0) {
       forget(host);  // an older sidecar value must not shadow the new one
       return;
     }

@@ -1,17 +1,25 @@
 // Drives on host folders: DOS path folding, case-insensitive lookup confined to the drive,
-// directory operations, listings, attributes and deletion into the undelete store.
+// directory operations, listings, attributes and deletion into the undelete store. Every
+// operation resolves its name from the root descriptor and acts on the folder descriptor
+// found; where the host has no call relative to a descriptor, the descriptor's own entry
+// in /proc/self/fd names it, which no later change of the tree can redirect.
 #include "dos/fs/file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
+
+#include "dos/fs/host_io.h"
 
 namespace vex::dos {
 namespace {
@@ -55,15 +63,6 @@ bool visibleName(std::string_view name) {
   return validDosName(name) && name != "." && name != ".." && !internalName(name);
 }
 
-bool within(const fs::path& root, const fs::path& path) {
-  auto p = path.begin();
-  for (const auto& part : root) {
-    if (p == path.end() || *p != part) return false;
-    ++p;
-  }
-  return true;
-}
-
 std::string folderText(const std::vector<std::string>& parts) {
   std::string text = "\\";
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -86,53 +85,6 @@ std::vector<std::string> splitFolder(std::string_view folder) {
   return parts;
 }
 
-// The names in a host folder, read without building a path for each.
-class FolderNames {
- public:
-  explicit FolderNames(const fs::path& folder) : dir_(::opendir(folder.c_str())) {
-    if (!dir_) error_ = errno;
-  }
-  ~FolderNames() {
-    if (dir_) ::closedir(dir_);
-  }
-  FolderNames(const FolderNames&) = delete;
-  FolderNames& operator=(const FolderNames&) = delete;
-
-  // The next name, . and .. skipped; nullptr at the end or on a failure (error() says).
-  const char* next() {
-    if (!dir_) return nullptr;
-    for (;;) {
-      errno = 0;
-      const dirent* d = ::readdir(dir_);
-      if (!d) {
-        error_ = errno;
-        return nullptr;
-      }
-      if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) return d->d_name;
-    }
-  }
-  int error() const { return error_; }
-  int fd() const { return ::dirfd(dir_); }
-
- private:
-  DIR* dir_;
-  int error_ = 0;
-};
-
-// The host name in folder that a DOS name part means: the exact spelling if present,
-// else the first in sorted order of those equal ignoring case.
-std::optional<std::string> matchName(const fs::path& folder, std::string_view part) {
-  std::optional<std::string> best;
-  FolderNames names(folder);
-  while (const char* entry = names.next()) {
-    const std::string_view name(entry);
-    if (!equalsIgnoreCase(name, part) || !visibleName(name)) continue;
-    if (name == part) return std::string(name);
-    if (!best || name < *best) best = std::string(name);
-  }
-  return best;
-}
-
 // DOS attributes from an entry's status (links followed) and the bits stored for it.
 std::uint8_t attributeBits(const struct stat& st, std::optional<std::uint8_t> stored) {
   const bool directory = S_ISDIR(st.st_mode);
@@ -144,110 +96,6 @@ std::uint8_t attributeBits(const struct stat& st, std::optional<std::uint8_t> st
     bits |= attr::kArchive;  // DOS sets archive on every write
   }
   return bits;
-}
-
-enum class Kind { kFile, kDirectory, kOutside, kBroken };
-
-Kind kindOfMode(mode_t mode) {
-  if (S_ISDIR(mode)) return Kind::kDirectory;
-  if (S_ISREG(mode)) return Kind::kFile;
-  return Kind::kBroken;  // devices, pipes and sockets are nothing DOS can open
-}
-
-// A link that cannot be resolved: outside when its chain of targets leaves the drive
-// (creating through it would write there), else broken.
-Kind danglingKind(const fs::path& root, fs::path link) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st {};
-    if (::lstat(link.c_str(), &st) != 0) return within(root, link) ? Kind::kBroken : Kind::kOutside;
-    if (!within(root, link)) return Kind::kOutside;
-    if (!S_ISLNK(st.st_mode)) return Kind::kBroken;
-    std::error_code ec;
-    const fs::path target = fs::read_symlink(link, ec);
-    if (ec) return Kind::kBroken;
-    const fs::path next = target.is_absolute() ? target : link.parent_path() / target;
-    const fs::path last = next.filename();
-    if (last.empty() || last == "." || last == "..") {
-      link = fs::weakly_canonical(next, ec);
-    } else {
-      link = fs::weakly_canonical(next.parent_path(), ec) / last;
-    }
-    if (ec) return Kind::kBroken;
-  }
-  return Kind::kBroken;
-}
-
-// What an entry found in a (canonical) folder of the drive is, and its canonical target.
-Kind classify(const fs::path& root, const fs::path& entry, fs::path& target) {
-  struct stat st {};
-  if (::lstat(entry.c_str(), &st) != 0) return Kind::kBroken;
-  if (!S_ISLNK(st.st_mode)) {
-    target = entry;
-    return kindOfMode(st.st_mode);
-  }
-  std::error_code ec;
-  fs::path resolved = fs::canonical(entry, ec);
-  if (ec) return danglingKind(root, entry);
-  if (!within(root, resolved)) return Kind::kOutside;
-  if (::stat(resolved.c_str(), &st) != 0) return Kind::kBroken;
-  target = std::move(resolved);
-  return kindOfMode(st.st_mode);
-}
-
-struct Resolved {
-  enum class Status { kFound, kMissingName, kMissingFolder, kOutside, kBroken };
-  Status status = Status::kFound;
-  fs::path folder;  // canonical folder holding the last part (when it was reached)
-  fs::path host;    // found: the entry itself (a link stays a link)
-  fs::path target;  // found: its canonical target
-  bool directory = false;
-  bool link = false;
-  std::vector<std::string> hostParts;  // host spelling of the parts found
-};
-
-Resolved resolve(const fs::path& root, const std::vector<std::string>& parts) {
-  Resolved r;
-  r.host = root;
-  r.target = root;
-  r.folder = root;
-  r.directory = true;
-  fs::path current = root;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const bool last = i + 1 == parts.size();
-    r.folder = current;
-    const auto name = matchName(current, parts[i]);
-    if (!name) {
-      r.status = last ? Resolved::Status::kMissingName : Resolved::Status::kMissingFolder;
-      return r;
-    }
-    const fs::path entry = current / *name;
-    fs::path target;
-    const Kind kind = classify(root, entry, target);
-    if (kind == Kind::kOutside) {
-      r.status = Resolved::Status::kOutside;
-      return r;
-    }
-    if (!last) {
-      if (kind != Kind::kDirectory) {
-        r.status = Resolved::Status::kMissingFolder;
-        return r;
-      }
-      r.hostParts.push_back(*name);
-      current = target;
-      continue;
-    }
-    r.hostParts.push_back(*name);
-    if (kind == Kind::kBroken) {
-      r.status = Resolved::Status::kBroken;
-      return r;
-    }
-    r.host = entry;
-    r.target = target;
-    r.directory = kind == Kind::kDirectory;
-    r.link = entry != target;
-  }
-  r.status = Resolved::Status::kFound;
-  return r;
 }
 
 bool hasDrivePrefix(std::string_view name) {
@@ -320,13 +168,217 @@ DosPath DosPath::parent() const {
   return p;
 }
 
+namespace {
+
+// "/proc/self/fd/N": the object a descriptor holds, for calls that take only a path.
+std::string fdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+std::string entryPath(int folder, std::string_view name) {
+  std::string path = fdPath(folder);
+  path += '/';
+  path += name;
+  return path;
+}
+
+// A file larger than the host lets us write is, to DOS, a full disk.
+[[noreturn]] void throwHost(int err) {
+  throw DosError(err == EFBIG ? DosErrc::kDiskFull : hostError(err));
+}
+
+// Every name of a folder held by a descriptor; false (errno set) when it cannot be read.
+template <typename Visit>
+bool eachName(int folder, Visit&& visit) {
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return false;
+  }
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* d = ::readdir(dir);
+    if (!d) {
+      error = errno;
+      break;
+    }
+    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+    if (!visit(::dirfd(dir), d->d_name)) break;
+  }
+  ::closedir(dir);
+  errno = error;
+  return error == 0;
+}
+
+std::uint64_t folderKey(const struct stat& st) {
+  return (static_cast<std::uint64_t>(st.st_dev) << 40) ^ static_cast<std::uint64_t>(st.st_ino);
+}
+
+bool sameObject(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+constexpr std::string_view kTempPrefix = ".vex:copy.";
+
+std::string tempName() {
+  static unsigned counter = 0;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*s%x.%x.%lx", static_cast<int>(kTempPrefix.size()),
+                kTempPrefix.data(), static_cast<unsigned>(::getpid()), counter++,
+                static_cast<unsigned long>(std::time(nullptr)));
+  return text;
+}
+
+// Named temporaries (on hosts without unnamed files) are held locked by their writer; one
+// nobody holds was left by a killed run.
+void sweepTemporaries(int folder) {
+  std::vector<std::string> stale;
+  eachName(folder, [&](int dir, const char* name) {
+    if (std::string_view(name).substr(0, kTempPrefix.size()) != kTempPrefix) return true;
+    const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) stale.emplace_back(name);
+    ::close(fd);
+    return true;
+  });
+  for (const auto& name : stale) ::unlinkat(folder, name.c_str(), 0);
+}
+
+}  // namespace
+
+// The case-insensitive name lookup, with the per-command folder index.
+class FileSystem::Names final : public NameMatcher {
+ public:
+  bool acceptsExact(std::string_view part) const override { return visibleName(part); }
+
+  std::string match(int folder, const struct stat& folderStatus,
+                    std::string_view part) const override {
+    const std::string exact(part);
+    struct stat st {};
+    if (visibleName(exact) && ::fstatat(folder, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      return exact;
+    }
+    if (depth > 0) {
+      const Index& index = indexOf(folder, folderStatus);
+      const auto it = index.find(upperText(part));
+      if (it == index.end() || it->second.empty()) return {};
+      return *std::min_element(it->second.begin(), it->second.end());
+    }
+    std::string best;
+    eachName(folder, [&](int, const char* entry) {
+      const std::string_view name(entry);
+      if (equalsIgnoreCase(name, part) && visibleName(name) && (best.empty() || name < best)) {
+        best = std::string(name);
+      }
+      return true;
+    });
+    return best;
+  }
+
+  void added(int folder, const std::string& name) {
+    if (depth == 0 || folders.empty() || !visibleName(name)) return;
+    struct stat st {};
+    if (::fstat(folder, &st) != 0) return;
+    const auto it = folders.find(folderKey(st));
+    if (it == folders.end()) return;
+    auto& spellings = it->second[upperText(name)];
+    if (std::find(spellings.begin(), spellings.end(), name) == spellings.end()) {
+      spellings.push_back(name);
+    }
+  }
+
+  void removed(int folder, const std::string& name) {
+    if (depth == 0 || folders.empty()) return;
+    struct stat st {};
+    if (::fstat(folder, &st) != 0) return;
+    const auto it = folders.find(folderKey(st));
+    if (it == folders.end()) return;
+    const auto entry = it->second.find(upperText(name));
+    if (entry == it->second.end()) return;
+    auto& spellings = entry->second;
+    spellings.erase(std::remove(spellings.begin(), spellings.end(), name), spellings.end());
+  }
+
+  int depth = 0;
+  // Drives whose root was found in place during this command.
+  mutable std::vector<char> ready;
+  using Index = std::unordered_map<std::string, std::vector<std::string>>;
+  mutable std::unordered_map<std::uint64_t, Index> folders;
+
+ private:
+  const Index& indexOf(int folder, const struct stat& folderStatus) const {
+    const auto key = folderKey(folderStatus);
+    const auto it = folders.find(key);
+    if (it != folders.end()) return it->second;
+    Index& index = folders[key];
+    eachName(folder, [&](int, const char* entry) {
+      const std::string_view name(entry);
+      if (visibleName(name)) index[upperText(name)].emplace_back(name);
+      return true;
+    });
+    return index;
+  }
+};
+
+struct FileSystem::Drive {
+  fs::path root;  // canonical host folder, for messages and absolute links back inside
+  UniqueFd rootFd;
+  struct stat rootStatus {};
+  std::string folder;                  // current folder, "\" or "\DOS"
+  std::vector<std::string> hostParts;  // the current folder's names as the host spells them
+};
+
+FileSystem::FileSystem() : names_(std::make_unique<Names>()) {}
+FileSystem::~FileSystem() = default;
+
+FileSystem::CommandScope::CommandScope(const FileSystem& files) : files_(files) {
+  ++files_.names_->depth;
+}
+
+FileSystem::CommandScope::~CommandScope() {
+  if (--files_.names_->depth == 0) {
+    files_.names_->folders.clear();
+    files_.names_->ready.clear();
+  }
+}
+
+void FileSystem::noteAdded(int folder, const std::string& name) const {
+  names_->added(folder, name);
+}
+void FileSystem::noteRemoved(int folder, const std::string& name) const {
+  names_->removed(folder, name);
+}
+
+void FileSystem::require(FileOps wanted) const {
+  if (unrestricted_ == 0) restriction_.require(wanted);
+}
+
 void FileSystem::mount(char letter, const fs::path& hostFolder) {
   letter = upper(letter);
   if (letter < 'A' || letter > 'Z') throw DosError(DosErrc::kInvalidDrive);
   std::error_code ec;
   fs::path root = fs::canonical(hostFolder, ec);
   if (ec || !fs::is_directory(root, ec)) throw DosError(DosErrc::kPathNotFound);
-  drives_[letter] = Drive{std::move(root), "\\", {}};
+  if (root == root.root_path()) {
+    throw DosError(DosErrc::kAccessDenied,
+                   "The host root " + root.string() + " cannot be a drive; give a folder");
+  }
+  auto d = std::make_unique<Drive>();
+  d->root = std::move(root);
+  d->rootFd = UniqueFd(::open(d->root.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!d->rootFd.valid() || ::fstat(d->rootFd.get(), &d->rootStatus) != 0) {
+    throw DosError(hostError(errno, DosErrc::kPathNotFound));
+  }
+  for (const auto& [other, mountedDrive] : drives_) {
+    if (other != letter && sameObject(mountedDrive->rootStatus, d->rootStatus)) {
+      throw DosError(DosErrc::kAccessDenied, d->root.string() + " is already drive " +
+                                                 std::string{other, ':'} +
+                                                 "; give each drive its own folder");
+    }
+  }
+  d->folder = "\\";
+  sweepTemporaries(d->rootFd.get());
+  drives_[letter] = std::move(d);
   if (!mounted(current_)) current_ = letter;
 }
 
@@ -341,7 +393,27 @@ std::vector<char> FileSystem::drives() const {
 const FileSystem::Drive& FileSystem::drive(char letter) const {
   const auto it = drives_.find(upper(letter));
   if (it == drives_.end()) throw DosError(DosErrc::kInvalidDrive);
-  return it->second;
+  return *it->second;
+}
+
+const FileSystem::Drive& FileSystem::readyDrive(char letter) const {
+  const Drive& d = drive(letter);
+  // Checked once per command: within one, the held descriptor is the drive either way.
+  auto& ready = names_->ready;
+  if (names_->depth > 0 && std::find(ready.begin(), ready.end(), upper(letter)) != ready.end()) {
+    return d;
+  }
+  // The folder mounted must still be there under its name: a removed or swapped root is a
+  // drive that is not ready, and nothing is done through the old descriptor either.
+  struct stat now {};
+  struct stat held {};
+  if (::fstatat(AT_FDCWD, d.root.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISDIR(now.st_mode) || !sameObject(now, d.rootStatus) ||
+      ::fstat(d.rootFd.get(), &held) != 0 || held.st_nlink == 0) {
+    throw DosError(DosErrc::kNotReady, std::string("Not ready reading drive ") + upper(letter));
+  }
+  if (names_->depth > 0) ready.push_back(upper(letter));
+  return d;
 }
 
 const fs::path& FileSystem::hostRoot(char letter) const { return drive(letter).root; }
@@ -375,6 +447,12 @@ DosPath FileSystem::absolute(std::string_view dosName) const {
       if (!path.parts.empty()) path.parts.pop_back();
     } else if (!piece.empty() && piece != ".") {
       path.parts.emplace_back(piece);
+      // "A." is the file A; "*." stays the pattern of names without an extension.
+      std::string& typed = path.parts.back();
+      if (typed.size() > 1 && typed.back() == '.' && !hasWildcards(typed) &&
+          typed.find_first_not_of('.') != std::string::npos) {
+        typed.pop_back();
+      }
     }
     if (end == std::string_view::npos) break;
     start = end + 1;
@@ -382,145 +460,341 @@ DosPath FileSystem::absolute(std::string_view dosName) const {
   return path;
 }
 
-std::optional<fs::path> FileSystem::find(const DosPath& path) const {
-  const Resolved r = resolve(drive(path.drive).root, path.parts);
-  if (r.status != Resolved::Status::kFound) return std::nullopt;
-  return r.host;
+Resolution FileSystem::resolve(const DosPath& path) const {
+  const Drive& d = readyDrive(path.drive);
+  return Resolver(d.rootFd.get(), d.root.string(), *names_).resolve(path.parts);
 }
 
-fs::path FileSystem::hostPathForCreate(const DosPath& path) const {
-  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
-  const Resolved r = resolve(drive(path.drive).root, path.parts);
+namespace {
+
+using Status = Resolution::Status;
+
+// Where the content of a found entry lives: a link's target, else the entry itself.
+int contentFolder(const Resolution& r) {
+  return r.targetFolder.valid() ? r.targetFolder.get() : r.folder.get();
+}
+const std::string& contentName(const Resolution& r) {
+  return r.targetFolder.valid() ? r.targetName : r.name;
+}
+
+void throwUnlessFound(const Resolution& r, DosErrc missing = DosErrc::kFileNotFound) {
   switch (r.status) {
-    case Resolved::Status::kFound:
-      if (r.directory) throw DosError(DosErrc::kAccessDenied);
-      // The host lets its owner (and root) replace a file we show as read-only; DOS does not.
-      if (attributes(r.host) & attr::kReadOnly) throw DosError(DosErrc::kAccessDenied);
-      return r.host;
-    case Resolved::Status::kMissingName:
-      checkNewName(path.name());
-      return r.folder / path.name();
-    case Resolved::Status::kMissingFolder:
+    case Status::kFound:
+      return;
+    case Status::kMissingName:
+    case Status::kBroken:
+      throw DosError(missing);
+    case Status::kMissingFolder:
       throw DosError(DosErrc::kPathNotFound);
-    case Resolved::Status::kOutside:
+    case Status::kOutside:
       throw DosError(DosErrc::kOutsideDrive);
-    case Resolved::Status::kBroken:
-      break;
   }
-  throw DosError(DosErrc::kAccessDenied);
+}
+
+// Reopens the object a resolution found for real use; a pipe, socket or device node is
+// refused before anything could block on it.
+UniqueFd reopen(const Resolution& r, int flags) {
+  if (!S_ISREG(r.objectStatus.st_mode)) throw DosError(DosErrc::kAccessDenied);
+  // Only opens for writing go through host_io, whose faults model a write that fails.
+  const std::string object = fdPath(r.object.get());
+  const int all = flags | O_NONBLOCK | O_CLOEXEC;
+  UniqueFd fd((flags & O_ACCMODE) == O_RDONLY ? ::open(object.c_str(), all)
+                                              : host_io::open(object.c_str(), all));
+  if (!fd.valid()) throwHost(errno);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) throw DosError(DosErrc::kAccessDenied);
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+std::optional<EntryStatus> FileSystem::status(const DosPath& path) const {
+  const Resolution r = resolve(path);
+  if (r.status != Status::kFound) return std::nullopt;
+  const struct stat& st = r.objectStatus;
+  if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return std::nullopt;
+  EntryStatus e;
+  e.directory = S_ISDIR(st.st_mode);
+  e.regular = S_ISREG(st.st_mode);
+  e.link = r.link;
+  e.size = e.directory ? 0 : static_cast<std::uintmax_t>(st.st_size);
+  e.modified = st.st_mtime;
+  e.device = static_cast<std::uint64_t>(st.st_dev);
+  e.inode = static_cast<std::uint64_t>(st.st_ino);
+  e.attributes = attributes(path);
+  return e;
+}
+
+std::optional<DosPath> FileSystem::spelled(const DosPath& path) const {
+  const Resolution r = resolve(path);
+  if (r.status != Status::kFound) return std::nullopt;
+  DosPath result = path;
+  result.parts = r.hostParts;
+  return result;
 }
 
 bool FileSystem::isFolder(std::string_view dosName) const {
   try {
-    const auto host = find(absolute(dosName));
-    std::error_code ec;
-    return host && fs::is_directory(*host, ec);
+    const auto s = status(absolute(dosName));
+    return s && s->directory;
   } catch (const DosError&) {
     return false;
   }
 }
 
-fs::path FileSystem::existingFile(std::string_view dosName) const {
-  const DosPath path = absolute(dosName);
-  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
-  const Resolved r = resolve(drive(path.drive).root, path.parts);
-  switch (r.status) {
-    case Resolved::Status::kFound:
-      if (r.directory) throw DosError(DosErrc::kAccessDenied);
-      return r.host;
-    case Resolved::Status::kMissingName:
-    case Resolved::Status::kBroken:
-      throw DosError(DosErrc::kFileNotFound);
-    case Resolved::Status::kMissingFolder:
-      throw DosError(DosErrc::kPathNotFound);
-    case Resolved::Status::kOutside:
-      break;
+bool FileSystem::sameFile(const DosPath& a, const DosPath& b) const {
+  try {
+    const Resolution ra = resolve(a);
+    if (ra.status != Status::kFound) return false;
+    const Resolution rb = resolve(b);
+    return rb.status == Status::kFound && sameObject(ra.objectStatus, rb.objectStatus);
+  } catch (const DosError&) {
+    return false;
   }
-  throw DosError(DosErrc::kOutsideDrive);
+}
+
+UniqueFd FileSystem::openForReading(const DosPath& path) const {
+  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
+  const Resolution r = resolve(path);
+  throwUnlessFound(r);
+  if (r.directory()) throw DosError(DosErrc::kAccessDenied);
+  return reopen(r, O_RDONLY);
+}
+
+NewContent::~NewContent() {
+  if (committed_ || !fd_.valid()) return;
+  fd_.reset();
+  if (!tempName_.empty()) ::unlinkat(folder_.get(), tempName_.c_str(), 0);
+}
+
+void NewContent::commit() {
+  // A failing close (a late write error) is seen before the old content is given up.
+  {
+    UniqueFd probe = fd_.duplicate();
+    if (!probe.valid()) throwHost(errno);
+    if (host_io::close(probe.release()) != 0) throwHost(errno);
+  }
+  if (tempName_.empty()) {
+    if (host_io::linkTemporary(fd_.get(), folder_.get(), name_.c_str()) != 0) {
+      if (errno != EEXIST) throwHost(errno);
+      // Replacing: linked under a temporary name, then renamed over the old file.
+      tempName_ = tempName();
+      if (host_io::linkTemporary(fd_.get(), folder_.get(), tempName_.c_str()) != 0) {
+        const int err = errno;
+        tempName_.clear();
+        throwHost(err);
+      }
+      if (host_io::renameat(folder_.get(), tempName_.c_str(), folder_.get(), name_.c_str()) != 0) {
+        const int err = errno;
+        ::unlinkat(folder_.get(), tempName_.c_str(), 0);
+        tempName_.clear();
+        throwHost(err);
+      }
+    }
+  } else if (host_io::renameat(folder_.get(), tempName_.c_str(), folder_.get(), name_.c_str()) !=
+             0) {
+    throwHost(errno);
+  }
+  committed_ = true;
+  fd_.reset();
+  if (files_) {
+    files_->noteAdded(folder_.get(), name_);
+    // New content is a new file: archive, and no bit kept beside the old one's name.
+    files_->attributeStore_.forget(entryPath(folder_.get(), name_));
+  }
+}
+
+NewContent FileSystem::writeFile(const DosPath& path) {
+  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
+  Resolution r = resolve(path);
+  NewContent content;
+  content.files_ = this;
+  mode_t mode = 0;
+  switch (r.status) {
+    case Status::kFound:
+      if (r.directory() || !S_ISREG(r.objectStatus.st_mode)) throw DosError(DosErrc::kAccessDenied);
+      // The host lets its owner (and root) replace a file we show as read-only; DOS does not.
+      if (attributes(path) & attr::kReadOnly) throw DosError(DosErrc::kAccessDenied);
+      if (!r.targetFolder.valid()) throw DosError(DosErrc::kAccessDenied);
+      require(ops::kWrite);
+      mode = r.objectStatus.st_mode & 07777;
+      content.folder_ = std::move(r.targetFolder);
+      content.name_ = r.targetName;
+      break;
+    case Status::kMissingName:
+      checkNewName(r.name);
+      require(ops::kCreate);
+      content.folder_ = std::move(r.folder);
+      content.name_ = r.name;
+      break;
+    case Status::kMissingFolder:
+      throw DosError(DosErrc::kPathNotFound);
+    case Status::kOutside:
+      throw DosError(DosErrc::kOutsideDrive);
+    case Status::kBroken:
+      throw DosError(DosErrc::kAccessDenied);
+  }
+  // Written into the folder itself: ".", reached from an O_PATH descriptor.
+  int fd = host_io::openat(content.folder_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    sweepTemporaries(content.folder_.get());
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      content.tempName_ = tempName();
+      fd = host_io::openat(content.folder_.get(), content.tempName_.c_str(),
+                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd >= 0) ::flock(fd, LOCK_EX);
+  }
+  if (fd < 0) {
+    content.tempName_.clear();
+    throwHost(errno);
+  }
+  content.fd_ = UniqueFd(fd);
+  if (mode != 0) ::fchmod(fd, mode);
+  return content;
+}
+
+UniqueFd FileSystem::openForAppending(const DosPath& path) {
+  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const Resolution r = resolve(path);
+    switch (r.status) {
+      case Status::kFound:
+        if (r.directory()) throw DosError(DosErrc::kAccessDenied);
+        if (attributes(path) & attr::kReadOnly) throw DosError(DosErrc::kAccessDenied);
+        require(ops::kWrite);
+        return reopen(r, O_WRONLY | O_APPEND);
+      case Status::kMissingName: {
+        checkNewName(r.name);
+        require(ops::kCreate);
+        const int fd = host_io::openat(
+            r.folder.get(), r.name.c_str(),
+            O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;  // made meanwhile: look again
+        if (fd < 0) throwHost(errno);
+        noteAdded(r.folder.get(), r.name);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return UniqueFd(fd);
+      }
+      case Status::kMissingFolder:
+        throw DosError(DosErrc::kPathNotFound);
+      case Status::kOutside:
+        throw DosError(DosErrc::kOutsideDrive);
+      case Status::kBroken:
+        throw DosError(DosErrc::kAccessDenied);
+    }
+  }
+  throw DosError(DosErrc::kAccessDenied);
+}
+
+UniqueFd FileSystem::openForWriting(const DosPath& path) {
+  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
+  const Resolution r = resolve(path);
+  if (r.status != Status::kFound) {
+    UniqueFd fd = openForAppending(path);  // created empty
+    return fd;
+  }
+  if (r.directory()) throw DosError(DosErrc::kAccessDenied);
+  if (attributes(path) & attr::kReadOnly) throw DosError(DosErrc::kAccessDenied);
+  require(ops::kWrite);
+  UniqueFd fd = reopen(r, O_WRONLY);
+  if (::ftruncate(fd.get(), 0) != 0) throwHost(errno);
+  return fd;
 }
 
 std::vector<DirEntry> FileSystem::list(std::string_view pattern, bool includeHidden) const {
   const DosPath path = absolute(pattern);
-  const fs::path& root = drive(path.drive).root;
   std::string match = "*.*";
-  fs::path folder;
   std::vector<DirEntry> result;
-
-  auto makeEntry = [&](const fs::path& host, const std::string& name) -> std::optional<DirEntry> {
-    fs::path target;
-    const Kind kind = classify(root, host, target);
-    if (kind != Kind::kFile && kind != Kind::kDirectory) return std::nullopt;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) != 0) return std::nullopt;
-    DirEntry e;
-    e.name = name;
-    e.host = host;
-    e.directory = kind == Kind::kDirectory;
-    e.size = e.directory ? 0 : static_cast<std::uintmax_t>(st.st_size);
-    e.modified = st.st_mtime;
-    e.attributes = attributes(host);
-    if (!includeHidden && (e.attributes & (attr::kHidden | attr::kSystem))) return std::nullopt;
-    return e;
-  };
+  UniqueFd folder;
 
   if (!path.isRoot() && hasWildcards(path.name())) {
-    const Resolved r = resolve(root, path.parent().parts);
-    if (r.status != Resolved::Status::kFound || !r.directory) {
-      throw DosError(DosErrc::kPathNotFound);
-    }
-    folder = r.target;
+    Resolution r = resolve(path.parent());
+    if (r.status != Status::kFound || !r.directory()) throw DosError(DosErrc::kPathNotFound);
+    folder = std::move(r.object);
     match = path.name();
   } else {
-    const Resolved r = resolve(root, path.parts);
+    Resolution r = resolve(path);
     switch (r.status) {
-      case Resolved::Status::kFound:
-        if (r.directory) {
-          folder = r.target;
+      case Status::kFound:
+        if (r.directory()) {
+          folder = std::move(r.object);
           break;
         }
-        if (auto e = makeEntry(r.host, r.hostParts.back())) result.push_back(std::move(*e));
+        if (S_ISREG(r.objectStatus.st_mode)) {
+          DirEntry e;
+          e.name = r.hostParts.back();
+          e.link = r.link;
+          e.size = static_cast<std::uintmax_t>(r.objectStatus.st_size);
+          e.modified = r.objectStatus.st_mtime;
+          e.attributes = attributes(path);
+          e.blockSize = static_cast<std::uint32_t>(
+              r.objectStatus.st_blksize > 0 ? r.objectStatus.st_blksize : 512);
+          e.allocated = static_cast<std::uintmax_t>(r.objectStatus.st_blocks) * 512;
+          if (includeHidden || !(e.attributes & (attr::kHidden | attr::kSystem))) {
+            result.push_back(std::move(e));
+          }
+        }
         return result;
-      case Resolved::Status::kMissingName:
-      case Resolved::Status::kOutside:
-      case Resolved::Status::kBroken:
+      case Status::kMissingName:
+      case Status::kOutside:
+      case Status::kBroken:
         return result;
-      case Resolved::Status::kMissingFolder:
+      case Status::kMissingFolder:
         throw DosError(DosErrc::kPathNotFound);
     }
   }
 
-  // One lstat and one attribute read per entry. Only links take the long way, which keeps
-  // a link whose target leaves the drive out.
-  FolderNames names(folder);
-  AttributeStore::FolderReader stored(attributeStore_, folder);
-  std::string host = folder.native();
-  if (host.empty() || host.back() != '/') host += '/';
+  // One lstat and one attribute read per entry. Only links take the long way, through the
+  // resolver, which keeps a link whose target leaves the drive out.
+  const std::string folderText = fdPath(folder.get());
+  AttributeStore::FolderReader stored(attributeStore_, folderText);
+  std::string host = folderText + '/';
   const std::size_t hostBase = host.size();
   std::vector<DirEntry> found;
-  while (const char* entry = names.next()) {
+  std::vector<std::string> links;
+  const bool read = eachName(folder.get(), [&](int dir, const char* entry) {
     const std::string_view name(entry);
-    if (!visibleName(name) || !wildcardMatch(match, name)) continue;
+    if (!visibleName(name) || !wildcardMatch(match, name)) return true;
+    struct stat st {};
+    if (::fstatat(dir, entry, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    if (S_ISLNK(st.st_mode)) {
+      links.emplace_back(name);
+      return true;
+    }
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return true;
     host.resize(hostBase);
     host.append(name);
-    struct stat st {};
-    if (::fstatat(names.fd(), entry, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISLNK(st.st_mode)) {
-      if (auto e = makeEntry(fs::path(host), std::string(name))) found.push_back(std::move(*e));
-      continue;
-    }
-    const Kind kind = kindOfMode(st.st_mode);
-    if (kind != Kind::kFile && kind != Kind::kDirectory) continue;
     const std::uint8_t bits = attributeBits(st, stored.read(host.c_str(), name));
-    if (!includeHidden && (bits & (attr::kHidden | attr::kSystem))) continue;
+    if (!includeHidden && (bits & (attr::kHidden | attr::kSystem))) return true;
     DirEntry& e = found.emplace_back();
     e.name = name;
-    e.host = host;
-    e.directory = kind == Kind::kDirectory;
+    e.directory = S_ISDIR(st.st_mode);
     e.size = e.directory ? 0 : static_cast<std::uintmax_t>(st.st_size);
     e.modified = st.st_mtime;
     e.attributes = bits;
+    e.blockSize = static_cast<std::uint32_t>(st.st_blksize > 0 ? st.st_blksize : 512);
+    e.allocated = static_cast<std::uintmax_t>(st.st_blocks) * 512;
+    return true;
+  });
+  if (!read) throw DosError(hostError(errno, DosErrc::kPathNotFound));
+  const DosPath base = hasWildcards(path.name()) && !path.isRoot() ? path.parent() : path;
+  for (const std::string& name : links) {
+    DosPath linked = base;
+    linked.parts.push_back(name);
+    const auto s = status(linked);
+    if (!s) continue;
+    if (!includeHidden && (s->attributes & (attr::kHidden | attr::kSystem))) continue;
+    DirEntry& e = found.emplace_back();
+    e.name = name;
+    e.directory = s->directory;
+    e.link = true;
+    e.size = s->size;
+    e.modified = s->modified;
+    e.attributes = s->attributes;
   }
-  if (names.error() != 0) throw DosError(hostError(names.error(), DosErrc::kPathNotFound));
   // The order of lessIgnoreCase, sorted on upper-cased copies of the names held in one
   // buffer, so that a comparison is a plain one and a swap moves a few numbers. The first
   // eight bytes, packed high first, settle most comparisons (a name holds no NUL, so the
@@ -558,10 +832,10 @@ std::vector<DirEntry> FileSystem::list(std::string_view pattern, bool includeHid
 
 void FileSystem::changeDirectory(std::string_view dosName) {
   const DosPath path = absolute(dosName);
-  const Resolved r = resolve(drive(path.drive).root, path.parts);
-  if (r.status == Resolved::Status::kOutside) throw DosError(DosErrc::kOutsideDrive);
-  if (r.status != Resolved::Status::kFound || !r.directory) throw DosError(DosErrc::kPathNotFound);
-  Drive& d = drives_.at(path.drive);
+  const Resolution r = resolve(path);
+  if (r.status == Status::kOutside) throw DosError(DosErrc::kOutsideDrive);
+  if (r.status != Status::kFound || !r.directory()) throw DosError(DosErrc::kPathNotFound);
+  Drive& d = *drives_.at(path.drive);
   d.hostParts = r.hostParts;
   d.folder = upperText(folderText(r.hostParts));
 }
@@ -569,68 +843,82 @@ void FileSystem::changeDirectory(std::string_view dosName) {
 void FileSystem::makeDirectory(std::string_view dosName) {
   const DosPath path = absolute(dosName);
   if (path.isRoot()) throw DosError(DosErrc::kFileExists);
-  const Resolved r = resolve(drive(path.drive).root, path.parts);
-  if (r.status == Resolved::Status::kMissingFolder) throw DosError(DosErrc::kPathNotFound);
-  if (r.status == Resolved::Status::kOutside) throw DosError(DosErrc::kOutsideDrive);
-  if (r.status != Resolved::Status::kMissingName) throw DosError(DosErrc::kFileExists);
-  checkNewName(path.name());
-  const fs::path host = r.folder / path.name();
-  if (::mkdir(host.c_str(), 0777) != 0) throw DosError(hostError(errno, DosErrc::kPathNotFound));
+  const Resolution r = resolve(path);
+  if (r.status == Status::kMissingFolder) throw DosError(DosErrc::kPathNotFound);
+  if (r.status == Status::kOutside) throw DosError(DosErrc::kOutsideDrive);
+  if (r.status != Status::kMissingName) throw DosError(DosErrc::kFileExists);
+  checkNewName(r.name);
+  require(ops::kCreate);
+  if (::mkdirat(r.folder.get(), r.name.c_str(), 0777) != 0) {
+    throw DosError(hostError(errno, DosErrc::kPathNotFound));
+  }
+  noteAdded(r.folder.get(), r.name);
 }
 
 void FileSystem::removeDirectory(std::string_view dosName) {
   const DosPath path = absolute(dosName);
   if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
   const Drive& d = drive(path.drive);
-  const Resolved r = resolve(d.root, path.parts);
-  if (r.status == Resolved::Status::kOutside) throw DosError(DosErrc::kOutsideDrive);
+  const Resolution r = resolve(path);
+  if (r.status == Status::kOutside) throw DosError(DosErrc::kOutsideDrive);
   // A link to a folder is not a folder to remove; removing it would be a delete.
-  if (r.status != Resolved::Status::kFound || !r.directory || r.link) {
+  if (r.status != Status::kFound || !r.directory() || r.link) {
     throw DosError(DosErrc::kPathNotFound);
   }
-  const Resolved current = resolve(d.root, d.hostParts);
-  if (current.status == Resolved::Status::kFound && current.target == r.target) {
+  DosPath current;
+  current.drive = path.drive;
+  current.parts = d.hostParts;
+  const Resolution here = resolve(current);
+  if (here.status == Status::kFound && sameObject(here.objectStatus, r.objectStatus)) {
     throw DosError(DosErrc::kCurrentDirectory);
   }
+  require(ops::kRemoveFolder);
   // Only the attribute sidecar may remain; anything else, even what DOS cannot show, is kept.
-  std::vector<fs::path> sidecars;
-  std::error_code ec;
-  for (fs::directory_iterator it(r.target, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  std::vector<std::string> sidecars;
+  bool empty = true;
+  const bool read = eachName(r.object.get(), [&](int, const char* entry) {
+    const std::string_view name(entry);
     if (name == AttributeStore::kSidecarName || name == AttributeStore::kSidecarTempName) {
-      sidecars.push_back(it->path());
-    } else {
-      throw DosError(DosErrc::kDirectoryNotEmpty);
+      sidecars.emplace_back(name);
+      return true;
     }
+    empty = false;
+    return false;
+  });
+  if (!read) throw DosError(hostError(errno, DosErrc::kPathNotFound));
+  if (!empty) throw DosError(DosErrc::kDirectoryNotEmpty);
+  for (const auto& file : sidecars) ::unlinkat(r.object.get(), file.c_str(), 0);
+  if (::unlinkat(r.folder.get(), r.name.c_str(), AT_REMOVEDIR) != 0) {
+    throw DosError(hostError(errno, DosErrc::kPathNotFound));
   }
-  if (ec) throw DosError(hostError(ec.value(), DosErrc::kPathNotFound));
-  for (const auto& file : sidecars) ::unlink(file.c_str());
-  if (::rmdir(r.target.c_str()) != 0) throw DosError(hostError(errno, DosErrc::kPathNotFound));
-  attributeStore_.forget(r.host);
+  noteRemoved(r.folder.get(), r.name);
+  attributeStore_.forget(entryPath(r.folder.get(), r.name));
 }
 
 int FileSystem::deleteFiles(std::string_view pattern, bool bypassStore) {
   const DosPath path = absolute(pattern);
   if (path.isRoot()) throw DosError(DosErrc::kFileNotFound);
-  const fs::path& root = drive(path.drive).root;
-  const Resolved folder = resolve(root, path.parent().parts);
-  if (folder.status == Resolved::Status::kOutside) throw DosError(DosErrc::kOutsideDrive);
-  if (folder.status != Resolved::Status::kFound || !folder.directory) {
+  const CommandScope scope(*this);
+  const Resolution folder = resolve(path.parent());
+  if (folder.status == Status::kOutside) throw DosError(DosErrc::kOutsideDrive);
+  if (folder.status != Status::kFound || !folder.directory()) {
     throw DosError(DosErrc::kPathNotFound);
   }
 
   std::vector<std::string> names;
   const std::string match = path.name();
   if (hasWildcards(match)) {
-    std::error_code ec;
-    for (fs::directory_iterator it(folder.target, ec), end; !ec && it != end; it.increment(ec)) {
-      std::string name = it->path().filename().string();
-      if (visibleName(name) && wildcardMatch(match, name)) names.push_back(std::move(name));
+    if (!eachName(folder.object.get(), [&](int, const char* entry) {
+          const std::string_view name(entry);
+          if (visibleName(name) && wildcardMatch(match, name)) names.emplace_back(name);
+          return true;
+        })) {
+      throw DosError(hostError(errno, DosErrc::kPathNotFound));
     }
-    if (ec) throw DosError(hostError(ec.value(), DosErrc::kPathNotFound));
     std::sort(names.begin(), names.end(), lessIgnoreCase);
-  } else if (auto name = matchName(folder.target, match)) {
-    names.push_back(std::move(*name));
+  } else {
+    std::string name = names_->match(folder.object.get(), folder.objectStatus, match);
+    if (!name.empty()) names.push_back(std::move(name));
   }
 
   // Every deletable file is deleted; a refused or failing one is reported after the rest.
@@ -639,60 +927,261 @@ int FileSystem::deleteFiles(std::string_view pattern, bool bypassStore) {
   std::optional<DosError> failure;
   UndeleteStore store = undeleteStore(path.drive);
   const std::string from = folderText(folder.hostParts);
+  // A full disk may leave no room even for the store's folder: the files are then deleted
+  // past it (and UNDELETE does not offer them).
+  if (!names.empty()) require(ops::kDeleteFile);  // before the store is touched
+  bool keeping = !bypassStore && !names.empty();
+  if (keeping) {
+    try {
+      store.begin();
+    } catch (const DosError& e) {
+      if (e.code() != DosErrc::kDiskFull) throw;
+      keeping = false;
+    }
+  }
+  // One folder: plain files are taken from its descriptor directly; only a link takes the
+  // resolver's way, which keeps one leaving the drive out.
+  const int folderFd = folder.object.get();
+  struct stat sidecarStatus {};
+  const bool sidecar = ::fstatat(folderFd, std::string(AttributeStore::kSidecarName).c_str(),
+                                 &sidecarStatus, AT_SYMLINK_NOFOLLOW) == 0;
+  // First what may be deleted, then the deletes: the store keeps only its newest files, and
+  // those it would drop at once are deleted directly.
+  struct Victim {
+    const std::string* name;
+    std::uint8_t bits;
+  };
+  std::vector<Victim> victims;
+  DosPath entryPathDos = path.parent();
+  entryPathDos.parts.emplace_back();
   for (const auto& name : names) {
-    const fs::path host = folder.target / name;
-    fs::path target;
-    if (classify(root, host, target) != Kind::kFile) continue;  // folders, links out, devices
-    const std::uint8_t bits = attributes(host);
+    struct stat st {};
+    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    std::optional<std::uint8_t> stored;
+    if (S_ISLNK(st.st_mode)) {
+      entryPathDos.parts.back() = name;
+      const Resolution r = resolve(entryPathDos);
+      if (r.status != Status::kFound || !S_ISREG(r.objectStatus.st_mode)) continue;
+      st = r.objectStatus;
+      if (r.targetFolder.valid()) {
+        stored = attributeStore_.read(entryPath(contentFolder(r), contentName(r)));
+      }
+    } else if (S_ISREG(st.st_mode)) {
+      stored = attributeStore_.read(entryPath(folderFd, name));
+    } else {
+      continue;  // folders, devices, pipes: never a file to delete
+    }
+    const std::uint8_t bits = attributeBits(st, stored);
     if (bits & (attr::kHidden | attr::kSystem)) continue;  // DOS never matches them
     if (bits & attr::kReadOnly) {
       refused = true;
       continue;
     }
+    victims.push_back(Victim{&name, bits});
+  }
+  std::size_t beyondLimit =
+      victims.size() > undeleteLimits_.maxFiles ? victims.size() - undeleteLimits_.maxFiles : 0;
+  for (const Victim& victim : victims) {
+    const std::string& name = *victim.name;
+    const bool direct = !keeping || beyondLimit > 0;
+    if (beyondLimit > 0) --beyondLimit;
     try {
-      if (bypassStore) {
-        if (::unlink(host.c_str()) != 0) throw DosError(hostError(errno));
+      if (direct) {
+        if (host_io::unlinkat(folderFd, name.c_str()) != 0) throw DosError(hostError(errno));
+        if (!keeping && !bypassStore) ++unkept_;
       } else {
-        store.keep(host, from, name, bits);
+        store.keep(folderFd, name, from, name, victim.bits);
       }
-      attributeStore_.forget(host);
+      noteRemoved(folderFd, name);
+      if (sidecar) attributeStore_.forget(entryPath(folderFd, name));
       ++deleted;
     } catch (const DosError& e) {
       if (!failure) failure = e;
     }
   }
+  if (keeping) unkept_ += store.finish();
   if (failure) throw *failure;
   if (refused) throw DosError(DosErrc::kAccessDenied);
   if (deleted == 0) throw DosError(DosErrc::kFileNotFound);
   return deleted;
 }
 
-std::uint8_t FileSystem::attributes(const fs::path& host) const {
-  struct stat st {};
-  if (::stat(host.c_str(), &st) != 0) throw DosError(hostError(errno));
-  return attributeBits(st, attributeStore_.read(host));
+int FileSystem::takeUnkeptCount() { return std::exchange(unkept_, 0); }
+
+void FileSystem::removeEntry(const DosPath& path) {
+  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
+  const Resolution r = resolve(path);
+  throwUnlessFound(r);
+  if (r.directory() && !r.link) {
+    removeDirectory(path.text());
+    return;
+  }
+  require(ops::kDeleteFile);
+  if (host_io::unlinkat(r.folder.get(), r.name.c_str()) != 0) throw DosError(hostError(errno));
+  noteRemoved(r.folder.get(), r.name);
+  if (!r.link) attributeStore_.forget(entryPath(r.folder.get(), r.name));
 }
 
-void FileSystem::setAttributes(const fs::path& host, std::uint8_t attributes) {
-  // Only entries of a drive below its root: the sidecar is written beside the entry.
-  std::error_code ec;
-  const fs::path folder = fs::canonical(host.parent_path(), ec);
-  const std::string name = host.filename().string();
-  const fs::path entry = folder / name;
-  bool usable = false;
-  if (!ec && visibleName(name)) {
-    for (const auto& [letter, d] : drives_) {
-      if (!within(d.root, folder)) continue;
-      fs::path target;
-      const Kind kind = classify(d.root, entry, target);
-      usable = kind == Kind::kFile || kind == Kind::kDirectory;
+namespace {
+
+// The bits an entry reads as with nothing stored for it.
+std::uint8_t unstoredBits(std::uint8_t bits) {
+  return (bits & attr::kDirectory)
+             ? (bits & attr::kDirectory)
+             : static_cast<std::uint8_t>((bits & attr::kReadOnly) | attr::kArchive);
+}
+
+}  // namespace
+
+void FileSystem::renameEntry(const DosPath& from, const DosPath& to, bool replace) {
+  if (from.drive != to.drive) throw DosError(DosErrc::kAccessDenied);
+  if (from.isRoot() || to.isRoot()) throw DosError(DosErrc::kAccessDenied);
+  const CommandScope scope(*this);
+  Resolution source = resolve(from);
+  throwUnlessFound(source);
+  Resolution target = resolve(to);
+  bool overwrite = false;
+  switch (target.status) {
+    case Status::kMissingName:
+      checkNewName(target.name);
+      break;
+    case Status::kFound: {
+      const bool itself =
+          sameObject(target.folderStatus, source.folderStatus) && target.name == source.name;
+      if (itself && to.name() == source.name) return;
+      if (itself && equalsIgnoreCase(to.name(), source.name)) {
+        target.name = to.name();  // a change of case only
+        checkNewName(target.name);
+        break;
+      }
+      if (!replace || target.directory() || source.directory() ||
+          !S_ISREG(target.objectStatus.st_mode) || (attributes(to) & attr::kReadOnly)) {
+        throw DosError(replace ? DosErrc::kAccessDenied : DosErrc::kFileExists);
+      }
+      overwrite = true;
       break;
     }
+    case Status::kMissingFolder:
+      throw DosError(DosErrc::kPathNotFound);
+    case Status::kOutside:
+      throw DosError(DosErrc::kOutsideDrive);
+    case Status::kBroken:
+      throw DosError(DosErrc::kFileExists);
   }
-  if (!usable) throw DosError(DosErrc::kAccessDenied);
+  const bool sameFolder = sameObject(target.folderStatus, source.folderStatus);
+  require(sameFolder ? ops::kRename : ops::kMove);
+  renameResolved(source, target, overwrite);
+}
 
-  struct stat st {};
-  if (::stat(entry.c_str(), &st) != 0) throw DosError(hostError(errno));
+void FileSystem::renameResolved(Resolution& from, Resolution& to, bool overwrite) {
+  const std::string fromEntry = entryPath(from.folder.get(), from.name);
+  const std::string toEntry = entryPath(to.folder.get(), to.name);
+  // A bit kept beside the old name would reappear on the next entry of that name.
+  std::uint8_t bits = 0;
+  bool stored = false;
+  if (!from.link) {
+    struct stat st {};
+    if (::fstatat(from.folder.get(), from.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      bits = attributeBits(st, attributeStore_.read(fromEntry));
+      stored = bits != unstoredBits(bits);
+    }
+  }
+  if (stored) attributeStore_.write(fromEntry, unstoredBits(bits));
+  const bool caseOnly =
+      sameObject(to.folderStatus, from.folderStatus) && equalsIgnoreCase(to.name, from.name);
+  if (host_io::renameat(from.folder.get(), from.name.c_str(), to.folder.get(), to.name.c_str(),
+                        caseOnly || overwrite ? 0 : RENAME_NOREPLACE) != 0) {
+    const int err = errno;
+    if (stored) {
+      try {
+        attributeStore_.write(fromEntry, bits);
+      } catch (const DosError&) {
+      }
+    }
+    if (err == EEXIST) throw DosError(DosErrc::kFileExists);
+    throwHost(err);
+  }
+  noteRemoved(from.folder.get(), from.name);
+  noteAdded(to.folder.get(), to.name);
+  if (stored) {
+    try {
+      attributeStore_.write(toEntry, bits);
+    } catch (const DosError&) {
+    }
+  }
+}
+
+void FileSystem::moveToDrive(const DosPath& from, const DosPath& to) {
+  require(ops::kMove);
+  const Unrestricted inside(*this);  // a move, not a create and a delete
+  Resolution source = resolve(from);
+  throwUnlessFound(source);
+  if (source.directory()) throw DosError(DosErrc::kAccessDenied);
+  const std::uint8_t bits = attributes(from);
+  {
+    const UniqueFd in = reopen(source, O_RDONLY);
+    NewContent out = writeFile(to);
+    copyStream(in.get(), out.fd());
+    out.commit();
+  }
+  try {
+    setAttributes(to, static_cast<std::uint8_t>(bits & ~attr::kDirectory));
+  } catch (const DosError&) {
+  }
+  if (!source.link) attributeStore_.forget(entryPath(source.folder.get(), source.name));
+  if (host_io::unlinkat(source.folder.get(), source.name.c_str()) != 0) throwHost(errno);
+  noteRemoved(source.folder.get(), source.name);
+}
+
+void FileSystem::overwriteWithZeros(const DosPath& path) {
+  const Resolution r = resolve(path);
+  if (r.status == Status::kMissingName) return;
+  throwUnlessFound(r);
+  if (r.directory()) throw DosError(DosErrc::kAccessDenied);
+  if (attributes(path) & attr::kReadOnly) throw DosError(DosErrc::kAccessDenied);
+  require(ops::kDeleteFile);
+  // No O_TRUNC: the zeros must land on the blocks that hold the old content.
+  const UniqueFd fd = reopen(r, O_WRONLY);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) throwHost(errno);
+  const std::vector<char> zeros(64 * 1024, '\0');
+  off_t offset = 0;
+  while (offset < info.st_size) {
+    const auto chunk =
+        static_cast<std::size_t>(std::min<off_t>(info.st_size - offset, zeros.size()));
+    const ssize_t written = host_io::pwrite(fd.get(), zeros.data(), chunk, offset);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throwHost(errno);
+    }
+    offset += written;
+  }
+  if (host_io::fsync(fd.get()) != 0) throwHost(errno);
+  UniqueFd owned = fd.duplicate();
+  if (host_io::close(owned.release()) != 0) throwHost(errno);
+}
+
+std::uint8_t FileSystem::attributes(const DosPath& path) const {
+  const Resolution r = resolve(path);
+  throwUnlessFound(r);
+  if (path.isRoot()) return attr::kDirectory;
+  std::optional<std::uint8_t> stored;
+  if (r.targetFolder.valid() || !r.link) {
+    stored = attributeStore_.read(entryPath(contentFolder(r), contentName(r)));
+  }
+  return attributeBits(r.objectStatus, stored);
+}
+
+void FileSystem::setAttributes(const DosPath& path, std::uint8_t attributes) {
+  if (path.isRoot() || internalName(path.name())) throw DosError(DosErrc::kAccessDenied);
+  const Resolution r = resolve(path);
+  throwUnlessFound(r, DosErrc::kFileNotFound);
+  const struct stat& st = r.objectStatus;
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) throw DosError(DosErrc::kAccessDenied);
+  if (!r.targetFolder.valid() && r.link) throw DosError(DosErrc::kAccessDenied);
+  require(ops::kSetAttributes);
+  const std::string entry = entryPath(contentFolder(r), contentName(r));
+  const std::string object = fdPath(r.object.get());
   const bool directory = S_ISDIR(st.st_mode);
   const mode_t original = st.st_mode & 07777;
   mode_t wanted = original;
@@ -701,21 +1190,58 @@ void FileSystem::setAttributes(const fs::path& host, std::uint8_t attributes) {
   }
   // The extended attribute needs write permission, so a read-only file is opened up first.
   const bool openedUp = !directory && (original & S_IWUSR) == 0;
-  if (openedUp && ::chmod(entry.c_str(), original | S_IWUSR) != 0) {
-    throw DosError(hostError(errno));
-  }
+  if (openedUp && ::chmod(object.c_str(), original | S_IWUSR) != 0) throwHost(errno);
   try {
     attributeStore_.write(entry, attributes);
   } catch (...) {
-    if (openedUp) ::chmod(entry.c_str(), original);
+    if (openedUp) ::chmod(object.c_str(), original);
     throw;
   }
   const mode_t now = openedUp ? (original | S_IWUSR) : original;
-  if (wanted != now && ::chmod(entry.c_str(), wanted) != 0) throw DosError(hostError(errno));
+  if (wanted != now && ::chmod(object.c_str(), wanted) != 0) throwHost(errno);
+}
+
+void FileSystem::setModified(const DosPath& path, std::time_t modified) {
+  const Resolution r = resolve(path);
+  throwUnlessFound(r);
+  require(ops::kWrite);
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {modified, 0}};
+  if (::utimensat(AT_FDCWD, fdPath(r.object.get()).c_str(), times, 0) != 0) throwHost(errno);
+}
+
+std::uintmax_t FileSystem::freeBytes(char letter) const {
+  struct statvfs vfs {};
+  if (::fstatvfs(drive(letter).rootFd.get(), &vfs) != 0) return 0;
+  return static_cast<std::uintmax_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+std::uintmax_t FileSystem::totalBytes(char letter) const {
+  struct statvfs vfs {};
+  if (::fstatvfs(drive(letter).rootFd.get(), &vfs) != 0) return 0;
+  return static_cast<std::uintmax_t>(vfs.f_blocks) * vfs.f_frsize;
+}
+
+std::optional<std::string> FileSystem::readRootFile(char letter, std::string_view name) const {
+  const Drive& d = readyDrive(letter);
+  return store_io::readSmallFile(entryPath(d.rootFd.get(), name));
+}
+
+void FileSystem::writeRootFile(char letter, std::string_view name, std::string_view content) {
+  const Drive& d = readyDrive(letter);
+  require(ops::kSetLabel);
+  store_io::writeAtomically(entryPath(d.rootFd.get(), name), content);
+}
+
+void FileSystem::removeRootFile(char letter, std::string_view name) {
+  const Drive& d = readyDrive(letter);
+  require(ops::kSetLabel);
+  if (::unlinkat(d.rootFd.get(), std::string(name).c_str(), 0) != 0 && errno != ENOENT) {
+    throwHost(errno);
+  }
 }
 
 UndeleteStore FileSystem::undeleteStore(char letter) const {
-  return UndeleteStore(upper(letter), drive(letter).root, undeleteLimits_);
+  return UndeleteStore(upper(letter), fdPath(readyDrive(letter).rootFd.get()), undeleteLimits_);
 }
 
 std::vector<UndeleteEntry> FileSystem::deletedFiles(std::string_view pattern) const {
@@ -724,8 +1250,8 @@ std::vector<UndeleteEntry> FileSystem::deletedFiles(std::string_view pattern) co
   std::string match = "*.*";
   if (!path.isRoot()) {
     const bool namesFolder = !hasWildcards(path.name()) && [&] {
-      const Resolved r = resolve(drive(path.drive).root, path.parts);
-      return r.status == Resolved::Status::kFound && r.directory;
+      const Resolution r = resolve(path);
+      return r.status == Status::kFound && r.directory();
     }();
     if (!namesFolder) {
       match = path.name();
@@ -744,18 +1270,24 @@ std::vector<UndeleteEntry> FileSystem::deletedFiles(std::string_view pattern) co
 }
 
 void FileSystem::undelete(const UndeleteEntry& entry) {
-  const Drive& d = drive(entry.drive);
   UndeleteStore store = undeleteStore(entry.drive);
   if (!store.holds(entry)) throw DosError(DosErrc::kFileNotFound);
   // The index is ours, but it lives on the host: a name must still be one plain name.
   if (!visibleName(entry.name)) throw DosError(DosErrc::kBadFileName);
-  const Resolved folder = resolve(d.root, splitFolder(entry.folder));
-  if (folder.status != Resolved::Status::kFound || !folder.directory) {
+  DosPath folderPath;
+  folderPath.drive = upper(entry.drive);
+  folderPath.parts = splitFolder(entry.folder);
+  const Resolution folder = resolve(folderPath);
+  if (folder.status != Status::kFound || !folder.directory()) {
     throw DosError(DosErrc::kPathNotFound);
   }
-  if (matchName(folder.target, entry.name)) throw DosError(DosErrc::kFileExists);
-  const fs::path target = folder.target / entry.name;
+  if (!names_->match(folder.object.get(), folder.objectStatus, entry.name).empty()) {
+    throw DosError(DosErrc::kFileExists);
+  }
+  require(ops::kCreate);
+  const std::string target = entryPath(folder.object.get(), entry.name);
   store.restore(entry, target);
+  noteAdded(folder.object.get(), entry.name);
   try {
     attributeStore_.write(target, entry.attributes);
   } catch (const DosError&) {
@@ -763,6 +1295,63 @@ void FileSystem::undelete(const UndeleteEntry& entry) {
   }
 }
 
-void FileSystem::purgeDeleted(char letter) { undeleteStore(letter).purge(); }
+void FileSystem::purgeDeleted(char letter) {
+  require(ops::kDeleteFile);
+  undeleteStore(letter).purge();
+}
+
+fs::path descriptorPath(int fd) { return fdPath(fd); }
+
+UniqueFd openHostFileForAppending(const fs::path& file) {
+  UniqueFd fd(host_io::open(
+      file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+  if (!fd.valid()) throwHost(errno);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) throw DosError(DosErrc::kAccessDenied);
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// Copies everything from in's offset to its end onto out's offset: copy_file_range, else
+// sendfile, else a buffered loop.
+void copyStream(int in, int out) {
+  constexpr std::size_t kBufferBytes = 256 * 1024;
+  constexpr std::size_t kKernelChunk = std::size_t{1} << 30;
+  // The kernel cannot do this pair of files; the next way is tried from where it stopped.
+  auto unsupportedPair = [](int err) {
+    return err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EBADF ||
+           err == EPERM || err == ETXTBSY || err == EOVERFLOW;
+  };
+  for (;;) {
+    const ssize_t n = host_io::copyFileRange(in, out, kKernelChunk);
+    if (n > 0) continue;
+    if (n == 0) return;
+    if (errno == EINTR) continue;
+    if (!unsupportedPair(errno)) throwHost(errno);
+    break;
+  }
+  for (;;) {
+    const ssize_t n = host_io::sendFile(out, in, kKernelChunk);
+    if (n > 0) continue;
+    if (n == 0) return;
+    if (errno == EINTR) continue;
+    if (!unsupportedPair(errno)) throwHost(errno);
+    break;
+  }
+  const auto buffer = std::make_unique<char[]>(kBufferBytes);
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.get(), kBufferBytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throwHost(errno);
+    if (n == 0) return;
+    std::string_view bytes(buffer.get(), static_cast<std::size_t>(n));
+    while (!bytes.empty()) {
+      const ssize_t w = host_io::write(out, bytes.data(), bytes.size());
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) throwHost(errno);
+      bytes.remove_prefix(static_cast<std::size_t>(w));
+    }
+  }
+}
 
 }  // namespace vex::dos

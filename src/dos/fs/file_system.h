@@ -1,12 +1,14 @@
 // Drives mapped onto host folders: DOS paths, the current drive and folders, case-insensitive
 // lookup confined to the mounted folder, DOS attributes, and the file operations with DOS
-// errors. Only this layer touches host paths for DOS names.
+// errors. Every operation is by DOS name and acts on descriptors from the drive's root
+// descriptor; no host path of a DOS name ever leaves this layer.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,8 +16,10 @@
 
 #include "dos/fs/attribute_store.h"
 #include "dos/fs/dos_error.h"
+#include "dos/fs/resolver.h"
 #include "dos/fs/restriction.h"
 #include "dos/fs/undelete_store.h"
+#include "dos/fs/unique_fd.h"
 
 namespace vex::dos {
 
@@ -43,19 +47,66 @@ struct DosPath {
 
 struct DirEntry {
   std::string name;  // the host name, as DOS shows it
-  fs::path host;
   bool directory = false;
+  bool link = false;  // a link inside the drive, listed as what it points to
   std::uintmax_t size = 0;
   std::time_t modified = 0;
   std::uint8_t attributes = 0;
+  std::uint32_t blockSize = 512;  // the host's, for what a file takes on disk
+  std::uintmax_t allocated = 0;   // bytes the host has given the file
+};
+
+// What an existing DOS name is.
+struct EntryStatus {
+  bool directory = false;
+  bool link = false;
+  bool regular = false;  // a plain file (not a pipe, socket or device node)
+  std::uintmax_t size = 0;
+  std::time_t modified = 0;
+  std::uint8_t attributes = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
+class FileSystem;
+
+// New content for a file, written aside (an unnamed file where the host has them) and put
+// in place only by commit; dropped without a trace otherwise.
+class NewContent {
+ public:
+  NewContent(NewContent&&) noexcept = default;
+  NewContent& operator=(NewContent&&) = delete;
+  NewContent(const NewContent&) = delete;
+  ~NewContent();
+  int fd() const { return fd_.get(); }
+  // Closes the file and puts it in place of the old one; throws DosError.
+  void commit();
+
+ private:
+  friend class FileSystem;
+  NewContent() = default;
+  FileSystem* files_ = nullptr;
+  UniqueFd folder_;
+  std::string name_;
+  std::string tempName_;  // a named temporary; empty for an unnamed one
+  UniqueFd fd_;
+  bool committed_ = false;
 };
 
 class FileSystem {
  public:
-  // Mounts a host folder (which must exist) as a drive letter A..Z.
+  FileSystem();
+  ~FileSystem();
+  FileSystem(const FileSystem&) = delete;
+  FileSystem& operator=(const FileSystem&) = delete;
+
+  // Mounts a host folder (which must exist) as a drive letter A..Z. Refuses the host root
+  // and a folder already mounted as another letter, naming the cause.
   void mount(char drive, const fs::path& hostFolder);
   bool mounted(char drive) const;
   std::vector<char> drives() const;
+  // The host folder a drive was mounted from, for messages and identity only: every access
+  // goes through the descriptor held since the mount.
   const fs::path& hostRoot(char drive) const;
 
   char currentDrive() const { return current_; }
@@ -66,21 +117,33 @@ class FileSystem {
   std::string queryCurrentDirectory() const;
 
   // Makes a DOS name absolute against the current drive and folder. Slashes count as
-  // backslashes only where DOS takes them; kInvalidDrive for an unmounted drive.
+  // backslashes only where DOS takes them; kInvalidDrive for an unmounted drive. A part
+  // typed with a trailing dot names the file without it.
   DosPath absolute(std::string_view dosName) const;
 
-  // The host entry for an existing DOS path, found case-insensitively part by part;
-  // nullopt when absent. Never a path outside the drive's folder (a link leaving it
-  // reads as absent for lookups and throws kOutsideDrive for use).
-  std::optional<fs::path> find(const DosPath& path) const;
-  // The host path at which to create or replace the last part: the parent must exist
-  // (kPathNotFound), an existing entry's host spelling is reused. kAccessDenied for a
-  // folder or a read-only file, kBadFileName for a name DOS cannot hold.
-  fs::path hostPathForCreate(const DosPath& path) const;
-  // Host path of an existing file (kFileNotFound / kPathNotFound / kAccessDenied for a folder).
-  fs::path existingFile(std::string_view dosName) const;
+  // What an existing DOS path is; nullopt when absent, broken or outside the drive.
+  std::optional<EntryStatus> status(const DosPath& path) const;
+  // The path with each part as the host spells it; nullopt when it does not exist.
+  std::optional<DosPath> spelled(const DosPath& path) const;
   // Whether a DOS name is an existing folder on its drive; never throws.
   bool isFolder(std::string_view dosName) const;
+  // Whether two DOS paths name the same existing file.
+  bool sameFile(const DosPath& a, const DosPath& b) const;
+
+  // Opens an existing file for reading: kFileNotFound / kPathNotFound, kAccessDenied for a
+  // folder, pipe, socket or device node (never blocking on one).
+  UniqueFd openForReading(const DosPath& path) const;
+  UniqueFd openForReading(std::string_view dosName) const {
+    return openForReading(absolute(dosName));
+  }
+  // New content for a file, created or replaced on commit. kAccessDenied for a folder or a
+  // read-only file, kBadFileName for a name DOS cannot hold, kPathNotFound.
+  NewContent writeFile(const DosPath& path);
+  // A file opened and emptied where it lies (the same file, not a new one), created when
+  // absent: a program's "open for output".
+  UniqueFd openForWriting(const DosPath& path);
+  // A file opened to add at its end, created when absent.
+  UniqueFd openForAppending(const DosPath& path);
 
   // Entries of a folder matching the last part of a pattern with DOS wildcards
   // (no wildcard: the entry itself; a folder name: the folder's entries). Entries with
@@ -95,11 +158,34 @@ class FileSystem {
   // Folders, hidden and system files never match. The deletable files are deleted even
   // when another is refused or fails; the refusal or failure is thrown afterwards.
   int deleteFiles(std::string_view pattern, bool bypassStore = false);
+  // Removes one entry whatever its attributes: a file (into the undelete store), a link
+  // (the link only) or an empty folder. For DELTREE.
+  void removeEntry(const DosPath& path);
+  // Renames or moves a file or folder within its drive (kRename in one folder, kMove
+  // between folders); its DOS attributes go with it. kFileExists when the name is taken by
+  // another entry (with replace, a plain file there is replaced, as MOVE does); the entry
+  // itself under its own name is left as it is, a change of case is made.
+  void renameEntry(const DosPath& from, const DosPath& to, bool replace = false);
+  // Moves a file to another drive: copied, put in place, then the source removed (a move,
+  // not a deletion). On failure the source is kept.
+  void moveToDrive(const DosPath& from, const DosPath& to);
+  // DESTROY's first step: a file's content overwritten with zeros where it lies and flushed
+  // (checked as a delete). Nothing for an absent file.
+  void overwriteWithZeros(const DosPath& path);
 
   // Read-only comes from the host's owner write permission (files only); archive, hidden
   // and system from the attribute store. A file with nothing stored reads as archive.
-  std::uint8_t attributes(const fs::path& host) const;
-  void setAttributes(const fs::path& host, std::uint8_t attributes);
+  std::uint8_t attributes(const DosPath& path) const;
+  void setAttributes(const DosPath& path, std::uint8_t attributes);
+  void setModified(const DosPath& path, std::time_t modified);
+
+  // Free and total bytes of a drive's host file system; zero when unknown.
+  std::uintmax_t freeBytes(char drive) const;
+  std::uintmax_t totalBytes(char drive) const;
+  // The volume label file at a drive's root (the label module's own name).
+  std::optional<std::string> readRootFile(char drive, std::string_view name) const;
+  void writeRootFile(char drive, std::string_view name, std::string_view content);
+  void removeRootFile(char drive, std::string_view name);
 
   // The undelete store. deletedFiles takes a pattern as list does and gives the held files
   // deleted from that folder whose names match, oldest first.
@@ -108,29 +194,76 @@ class FileSystem {
   // kFileExists when the name is taken again.
   void undelete(const UndeleteEntry& entry);
   void purgeDeleted(char drive);
+  // Files deleted since the last call that the undelete store could not keep (a full disk).
+  int takeUnkeptCount();
 
   // The session's restriction level; every change to a drive is checked against it.
-  const Restriction& restriction() const { return restriction_; }
+  // While the shell's own work runs (Unrestricted below) no level is in force.
+  Restriction restriction() const { return unrestricted_ > 0 ? Restriction() : restriction_; }
   void setRestriction(Restriction restriction) { restriction_ = restriction; }
+  // The shell's own file work (its settings, the hand-off batch, VER's scratch file, the
+  // first boot) is not a command: while one of these lives, nothing is refused.
+  class Unrestricted {
+   public:
+    explicit Unrestricted(FileSystem& files) : files_(files) { ++files_.unrestricted_; }
+    ~Unrestricted() { --files_.unrestricted_; }
+    Unrestricted(const Unrestricted&) = delete;
+    Unrestricted& operator=(const Unrestricted&) = delete;
+
+   private:
+    FileSystem& files_;
+  };
+  // While one lives, a folder is read once for its case-insensitive names and the index is
+  // kept true by this layer's own changes: a command touching many names costs O(n).
+  class CommandScope {
+   public:
+    explicit CommandScope(const FileSystem& files);
+    ~CommandScope();
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+
+   private:
+    const FileSystem& files_;
+  };
 
   // For tests and file systems without extended attributes.
   void setAttributeMode(AttributeStore::Mode mode) { attributeStore_ = AttributeStore(mode); }
   void setUndeleteLimits(UndeleteStore::Limits limits) { undeleteLimits_ = limits; }
 
  private:
-  struct Drive {
-    fs::path root;                       // canonical host folder
-    std::string folder;                  // current folder, "\" or "\DOS"
-    std::vector<std::string> hostParts;  // the current folder's names as the host spells them
-  };
+  friend class NewContent;
+  struct Drive;
+  class Names;
   const Drive& drive(char letter) const;
+  // The drive after checking that its root is still the folder mounted (kNotReady).
+  const Drive& readyDrive(char letter) const;
+  Resolution resolve(const DosPath& path) const;
+  void require(FileOps wanted) const;
   UndeleteStore undeleteStore(char letter) const;
-  std::map<char, Drive> drives_;
+  void noteAdded(int folder, const std::string& name) const;
+  void noteRemoved(int folder, const std::string& name) const;
+  void renameResolved(Resolution& from, Resolution& to, bool overwrite);
+  std::map<char, std::unique_ptr<Drive>> drives_;
   char current_ = 'C';
   Restriction restriction_;
+  int unrestricted_ = 0;
   AttributeStore attributeStore_;
   UndeleteStore::Limits undeleteLimits_;
+  std::unique_ptr<Names> names_;
+  int unkept_ = 0;
 };
+
+// Copies everything from in's offset to its end onto out's offset, by the kernel where it
+// can (never read whole into memory). Throws DosError (kDiskFull, ...).
+void copyStream(int in, int out);
+
+// "/proc/self/fd/N": a name for a file already opened, for code that takes a path; it
+// reaches that file whatever changes in the drive afterwards.
+fs::path descriptorPath(int fd);
+
+// A host file outside every drive (the print spool) opened to add at its end, created when
+// absent: never through a link, never blocking, and only a plain file (kAccessDenied).
+UniqueFd openHostFileForAppending(const fs::path& file);
 
 // The DOS cause of a host errno; missing is the cause for ENOENT.
 DosErrc hostError(int err, DosErrc missing = DosErrc::kFileNotFound);

@@ -38,12 +38,18 @@ bool planned(Op op) {
 
 const char* opName(Op op) {
   switch (op) {
-    case Op::kOpen: return "open";
-    case Op::kWrite: return "write";
-    case Op::kSync: return "sync";
-    case Op::kClose: return "close";
-    case Op::kRename: return "rename";
-    case Op::kUnlink: return "unlink";
+    case Op::kOpen:
+      return "open";
+    case Op::kWrite:
+      return "write";
+    case Op::kSync:
+      return "sync";
+    case Op::kClose:
+      return "close";
+    case Op::kRename:
+      return "rename";
+    case Op::kUnlink:
+      return "unlink";
   }
   return "?";
 }
@@ -54,6 +60,28 @@ void setFaultPlan(std::optional<FaultPlan> plan) {
 }
 
 CallCounts callCounts() { return state().counts; }
+
+int openat(int folder, const char* name, int flags, mode_t mode) {
+  if (planned(Op::kOpen)) return -1;
+  return ::openat(folder, name, flags, mode);
+}
+
+int renameat(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+  if (planned(Op::kRename)) return -1;
+  return ::renameat2(fromFolder, from, toFolder, to, flags);
+}
+
+int linkTemporary(int fd, int folder, const char* name) {
+  if (planned(Op::kRename)) return -1;
+  char self[40];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  return ::linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW);
+}
+
+int unlinkat(int folder, const char* name, int flags) {
+  if (planned(Op::kUnlink)) return -1;
+  return ::unlinkat(folder, name, flags);
+}
 
 int open(const char* path, int flags, mode_t mode) {
   if (planned(Op::kOpen)) return -1;

@@ -32,6 +32,12 @@ int rename(const char* from, const char* to);
 // after a look).
 int renameNoReplace(const char* from, const char* to);
 int unlink(const char* path);
+// The same calls relative to a folder's descriptor (counted as open, rename and unlink; a
+// link of a finished temporary into its place counts as a rename).
+int openat(int folder, const char* name, int flags, mode_t mode = 0);
+int renameat(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags = 0);
+int linkTemporary(int fd, int folder, const char* name);
+int unlinkat(int folder, const char* name, int flags = 0);
 
 // Writes all of bytes; 0, or the errno of the failing write.
 int writeAll(int fd, std::string_view bytes);

@@ -1,12 +1,14 @@
 // The undelete store: files renamed into <root>/.vex-undelete, listed in an index file.
 #include "dos/fs/undelete_store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -129,52 +131,96 @@ void UndeleteStore::writeIndex(const std::vector<UndeleteEntry>& list) const {
   }
 }
 
-UndeleteEntry UndeleteStore::keep(const std::filesystem::path& host, std::string fromFolder,
-                                  std::string name, std::uint8_t attributes) {
+void UndeleteStore::begin() {
   ensureFolder();
-  std::vector<UndeleteEntry> list = entries();
-  std::uint64_t id = 1;
-  for (const auto& e : list) id = std::max(id, e.id + 1);
-  while (present(fileOf(id))) ++id;
+  folderFd_ = UniqueFd(::open(folder().c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folderFd_.valid()) throw DosError(hostError(errno, DosErrc::kPathNotFound));
+  list_ = entries();
+  added_.clear();
+  nextId_ = 1;
+  for (const auto& e : list_) nextId_ = std::max(nextId_, e.id + 1);
+  batch_ = true;
+}
+
+UndeleteEntry UndeleteStore::keep(int hostFolder, const std::string& hostName,
+                                  std::string fromFolder, std::string name,
+                                  std::uint8_t attributes) {
+  const bool alone = !batch_;
+  if (alone) begin();
+  struct stat taken {};
+  while (::fstatat(folderFd_.get(), std::to_string(nextId_).c_str(), &taken, AT_SYMLINK_NOFOLLOW) ==
+         0) {
+    ++nextId_;
+  }
 
   struct stat st {};
-  if (::lstat(host.c_str(), &st) != 0) throw DosError(hostError(errno));
+  if (::fstatat(hostFolder, hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    throw DosError(hostError(errno));
+  }
 
   UndeleteEntry entry;
   entry.drive = drive_;
-  entry.id = id;
+  entry.id = nextId_++;
   entry.folder = std::move(fromFolder);
   entry.name = std::move(name);
   entry.deleted = std::time(nullptr);
   entry.size = static_cast<std::uintmax_t>(st.st_size);
   entry.attributes = attributes;
 
-  const std::filesystem::path stored = fileOf(id);
-  list.push_back(entry);
-  // The index names the file before it moves: an entry whose file never arrived is not
-  // listed, while a moved file that the index does not name would be lost to UNDELETE.
-  // The oldest entries are dropped only once the file is in, so a failed delete drops none.
-  writeIndex(list);
-  // Same file system by construction, except under a mount point inside the drive: EXDEV
-  // then refuses the delete rather than copying or losing the file.
-  if (host_io::rename(host.c_str(), stored.c_str()) != 0) throw DosError(hostError(errno));
+  // The file moves first: a rename needs no new space, so a full disk still deletes. Same
+  // file system by construction, except under a mount point inside the drive: EXDEV then
+  // refuses the delete rather than copying or losing the file.
+  if (host_io::renameat(hostFolder, hostName.c_str(), folderFd_.get(),
+                        std::to_string(entry.id).c_str()) != 0) {
+    throw DosError(hostError(errno));
+  }
+  list_.push_back(entry);
+  added_.push_back(Added{entry.id, UniqueFd(::fcntl(hostFolder, F_DUPFD_CLOEXEC, 0)), hostName});
+  if (alone) finish();
+  return entry;
+}
 
+int UndeleteStore::finish() {
+  batch_ = false;
+  std::vector<UndeleteEntry> list = std::move(list_);
+  list_.clear();
+  // The oldest go first, in one cut; the newest is always kept.
   std::uintmax_t total = 0;
   for (const auto& e : list) total += e.size;
-  std::vector<UndeleteEntry> dropped;
-  while (list.size() > 1 && (list.size() > limits_.maxFiles || total > limits_.maxBytes)) {
-    total -= list.front().size;
-    dropped.push_back(std::move(list.front()));
-    list.erase(list.begin());
+  std::size_t cut = 0;
+  while (list.size() - cut > 1 &&
+         (list.size() - cut > limits_.maxFiles || total > limits_.maxBytes)) {
+    total -= list[cut].size;
+    ++cut;
   }
-  if (dropped.empty()) return entry;
+  std::vector<UndeleteEntry> dropped(
+      std::make_move_iterator(list.begin()),
+      std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(cut)));
+  list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(cut));
+  int unkept = 0;
   try {
     writeIndex(list);
-  } catch (const DosError&) {
-    return entry;  // the file is kept; the store stays over its limits until the next delete
+  } catch (const DosError& e) {
+    const std::vector<Added> added = std::move(added_);
+    added_.clear();
+    batch_ = false;
+    if (e.code() != DosErrc::kDiskFull) {
+      // Nothing is lost: the files go back, and the delete is refused.
+      for (const Added& a : added) {
+        ::renameat2(AT_FDCWD, fileOf(a.id).c_str(), a.folder.get(), a.name.c_str(),
+                    RENAME_NOREPLACE);
+      }
+      throw;
+    }
+    // No room for the index to name them: they stay deleted, not offered, and the old index
+    // (still whole) keeps offering what it held.
+    for (const Added& a : added) host_io::unlinkat(folderFd_.get(), std::to_string(a.id).c_str());
+    return static_cast<int>(added.size());
   }
-  for (const auto& e : dropped) host_io::unlink(fileOf(e.id).c_str());
-  return entry;
+  added_.clear();
+  for (const auto& e : dropped) host_io::unlinkat(folderFd_.get(), std::to_string(e.id).c_str());
+  folderFd_.reset();
+  return unkept;
 }
 
 void UndeleteStore::restore(const UndeleteEntry& entry, const std::filesystem::path& target) {

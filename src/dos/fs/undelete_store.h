@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/fs/unique_fd.h"
+
 namespace vex::dos {
 
 struct UndeleteEntry {
@@ -39,11 +41,19 @@ class UndeleteStore {
   // Moves a file into the store by a rename and records it, then drops the oldest entries
   // beyond the limits (the new one is always kept). On any failure the file stays where it
   // was and DosError is thrown.
-  UndeleteEntry keep(const std::filesystem::path& host, std::string folder, std::string name,
-                     std::uint8_t attributes);
+  // hostFolder/hostName: the entry in the folder's descriptor.
+  UndeleteEntry keep(int hostFolder, const std::string& hostName, std::string folder,
+                     std::string name, std::uint8_t attributes);
   // Moves an entry's file to target, which must not exist (kFileExists); kFileNotFound when
   // the store no longer holds it.
   void restore(const UndeleteEntry& entry, const std::filesystem::path& target);
+  // Many deletes of one command: between begin and finish, keep moves each file in and the
+  // index is written once, by finish. Moving a file needs no new space, so a full disk
+  // still deletes. When the index cannot be written for want of space, the files moved in
+  // are dropped (deleted, not offered) and finish gives their count; for any other cause
+  // they go back where they were and finish throws.
+  void begin();
+  int finish();
   // Drops every entry.
   void purge();
 
@@ -54,6 +64,16 @@ class UndeleteStore {
   void ensureFolder() const;
   void writeIndex(const std::vector<UndeleteEntry>& entries) const;
 
+  bool batch_ = false;
+  std::vector<UndeleteEntry> list_;
+  struct Added {
+    std::uint64_t id;
+    UniqueFd folder;
+    std::string name;
+  };
+  std::vector<Added> added_;
+  std::uint64_t nextId_ = 1;
+  UniqueFd folderFd_;  // the store's folder while a batch runs
   char drive_;
   std::filesystem::path root_;
   Limits limits_;

@@ -11,10 +11,6 @@ namespace vex::dos {
 
 namespace {
 
-std::filesystem::path labelFile(const FileSystem& files, char drive) {
-  return files.hostRoot(drive) / std::string(kVolumeLabelFileName);
-}
-
 std::string upperLabel(std::string_view label) {
   std::string out(label);
   for (char& c : out) {
@@ -36,19 +32,18 @@ bool validVolumeLabel(std::string_view label) {
 }
 
 std::optional<std::string> volumeLabel(const FileSystem& files, char drive) {
-  const auto content = store_io::readSmallFile(labelFile(files, drive));
+  const auto content = files.readRootFile(drive, kVolumeLabelFileName);
   if (!content || content->empty() || !validVolumeLabel(*content)) return std::nullopt;
   return upperLabel(*content);
 }
 
-void setVolumeLabel(const FileSystem& files, char drive, std::string_view label) {
+void setVolumeLabel(FileSystem& files, char drive, std::string_view label) {
   if (!validVolumeLabel(label)) throw DosError(DosErrc::kBadFileName);
-  const std::filesystem::path file = labelFile(files, drive);
   if (label.empty()) {
-    if (::unlink(file.c_str()) != 0 && errno != ENOENT) throw DosError(hostError(errno));
+    files.removeRootFile(drive, kVolumeLabelFileName);
     return;
   }
-  store_io::writeAtomically(file, upperLabel(label));
+  files.writeRootFile(drive, kVolumeLabelFileName, upperLabel(label));
 }
 
 std::uint32_t volumeSerial(const FileSystem& files, char drive) {

@@ -25,7 +25,7 @@ bool validVolumeLabel(std::string_view label);
 std::optional<std::string> volumeLabel(const FileSystem& files, char drive);
 // Sets the label, upper-cased; an empty label removes it. Throws DosError: kBadFileName
 // for a label validVolumeLabel refuses, kInvalidDrive, or the host's cause.
-void setVolumeLabel(const FileSystem& files, char drive, std::string_view label);
+void setVolumeLabel(FileSystem& files, char drive, std::string_view label);
 
 std::uint32_t volumeSerial(const FileSystem& files, char drive);
 // "1A2B-3C4D".

@@ -378,8 +378,8 @@ std::optional<Interpreter::FoundProgram> Interpreter::findProgram(std::string_vi
       const std::string candidate = joinPath(folder, std::string(base) + "." + std::string(ext));
       try {
         const DosPath path = session_.files.absolute(candidate);
-        const auto host = session_.files.find(path);
-        if (host && std::filesystem::is_regular_file(*host)) {
+        const auto found = session_.files.status(path);
+        if (found && found->regular) {
           return FoundProgram{path.text(), ext == "BAT"};
         }
       } catch (const DosError&) {
@@ -409,7 +409,8 @@ void Interpreter::runExternal(const CommandLine& command, BatchMode mode) {
   if (!openRedirections(command, redirection)) return;
   std::string head;
   try {
-    std::ifstream in(session_.files.existingFile(found->dosPath), std::ios::binary);
+    const UniqueFd program = session_.files.openForReading(found->dosPath);
+    std::ifstream in(descriptorPath(program.get()), std::ios::binary);
     head.resize(ProgramRegistry::kMaxMarkerLength + 2);
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<std::size_t>(in.gcount()));
@@ -521,8 +522,10 @@ void Interpreter::runContexts(std::size_t base) {
 
 std::optional<std::string> Interpreter::readBatchLine(BatchContext& context) {
   std::ifstream in;
+  UniqueFd batch;
   try {
-    in.open(session_.files.existingFile(context.dosPath), std::ios::binary);
+    batch = session_.files.openForReading(context.dosPath);
+    in.open(descriptorPath(batch.get()), std::ios::binary);
   } catch (const DosError&) {
   }
   if (!in.is_open()) {
@@ -598,8 +601,10 @@ void Interpreter::gotoLabel(std::string_view label) {
   const std::string key = labelKey(target);
   BatchContext& context = stack_.back();
   std::ifstream in;
+  UniqueFd batch;
   try {
-    in.open(session_.files.existingFile(context.dosPath), std::ios::binary);
+    batch = session_.files.openForReading(context.dosPath);
+    in.open(descriptorPath(batch.get()), std::ios::binary);
   } catch (const DosError&) {
   }
   std::uint64_t offset = 0;

@@ -15,8 +15,31 @@
 #include <string>
 #include <vector>
 
+#include "dos/fs/host_io.h"
+#include "support/host_dos_path.h"
+
 namespace vex::dos {
 namespace {
+
+// The host entry a DOS name reaches, spelled as the host spells it; nullopt when absent.
+std::optional<fs::path> findHost(const FileSystem& files, const DosPath& path) {
+  const auto spelled = files.spelled(path);
+  if (!spelled) return std::nullopt;
+  fs::path host = files.hostRoot(path.drive);
+  for (const auto& part : spelled->parts) host /= part;
+  return host;
+}
+// The host file that opening a DOS name for reading reaches.
+fs::path openedHost(const FileSystem& files, std::string_view name) {
+  const UniqueFd fd = files.openForReading(name);
+  return fs::read_symlink(descriptorPath(fd.get()));
+}
+// Where writing a DOS name puts the file.
+fs::path writtenHost(FileSystem& files, const DosPath& path) {
+  NewContent content = files.writeFile(path);
+  content.commit();
+  return fs::read_symlink(descriptorPath(files.openForReading(path).get()));
+}
 
 std::optional<DosErrc> errorOf(const std::function<void()>& action) {
   try {
@@ -87,6 +110,28 @@ class FileSystemTest : public ::testing::Test {
   FileSystem files_;
 };
 
+// A mount that cannot be a drive says why, by name.
+TEST_F(FileSystemTest, MountRefusalsNameTheirCause) {
+  const auto messageOf = [&](char letter, const fs::path& folder) -> std::string {
+    try {
+      files_.mount(letter, folder);
+    } catch (const DosError& e) {
+      return e.what();
+    }
+    return "mounted";
+  };
+  EXPECT_NE(messageOf('D', "/").find("host root /"), std::string::npos);
+  const std::string twice = messageOf('D', drive_);
+  EXPECT_NE(twice.find("is already drive C:"), std::string::npos) << twice;
+  EXPECT_NE(twice.find(fs::canonical(drive_).string()), std::string::npos) << twice;
+  fs::create_directory_symlink(drive_, base_ / "alias");
+  EXPECT_NE(messageOf('E', base_ / "alias").find("is already drive C:"), std::string::npos);
+  EXPECT_FALSE(files_.mounted('D'));
+  EXPECT_FALSE(files_.mounted('E'));
+  // The same letter again is a remount, not a second drive.
+  EXPECT_EQ(messageOf('C', drive_), "mounted");
+}
+
 TEST_F(FileSystemTest, AbsoluteFoldsDotsAndNeverClimbsAboveTheRoot) {
   fs::create_directories(drive_ / "Dos" / "Sub");
   fs::create_directories(base_ / "d");
@@ -133,11 +178,11 @@ TEST_F(FileSystemTest, LooksNamesUpIgnoringCasePreferringTheExactSpelling) {
       {"aBC", drive_ / "ABC"},  // no exact spelling: the first in sorted order
   };
   for (const auto& [name, host] : cases) {
-    EXPECT_EQ(files_.find(files_.absolute(name)), std::optional<fs::path>(host)) << name;
-    EXPECT_EQ(files_.existingFile(name), host) << name;
+    EXPECT_EQ(findHost(files_, files_.absolute(name)), std::optional<fs::path>(host)) << name;
+    EXPECT_EQ(openedHost(files_, name), host) << name;
   }
-  EXPECT_EQ(files_.find(files_.absolute("\\")), std::optional<fs::path>(files_.hostRoot('C')));
-  EXPECT_FALSE(files_.find(files_.absolute("MISSING")).has_value());
+  EXPECT_EQ(findHost(files_, files_.absolute("\\")), std::optional<fs::path>(files_.hostRoot('C')));
+  EXPECT_FALSE(findHost(files_, files_.absolute("MISSING")).has_value());
 }
 
 TEST_F(FileSystemTest, ExistingFileErrors) {
@@ -149,7 +194,7 @@ TEST_F(FileSystemTest, ExistingFileErrors) {
       {"\\", DosErrc::kAccessDenied},          {"*.TXT", DosErrc::kFileNotFound},
   };
   for (const auto& [name, code] : cases) {
-    EXPECT_EQ(errorOf([&] { files_.existingFile(name); }), code) << name;
+    EXPECT_EQ(errorOf([&] { openedHost(files_, name); }), code) << name;
   }
 }
 
@@ -282,24 +327,27 @@ TEST_F(ConfinementTest, LinksLeavingTheDriveAreNotFoundAndRefusedForUse) {
                                 "UP\\OUTSIDE\\SECRET.TXT",
                                 "UP\\DRIVE"};
   for (const std::string name : outsideNames) {
-    EXPECT_FALSE(files_.find(files_.absolute(name)).has_value()) << name;
-    EXPECT_EQ(errorOf([&] { files_.existingFile(name); }), DosErrc::kOutsideDrive) << name;
-    EXPECT_EQ(errorOf([&] { files_.hostPathForCreate(files_.absolute(name)); }),
-              DosErrc::kOutsideDrive)
+    EXPECT_FALSE(findHost(files_, files_.absolute(name)).has_value()) << name;
+    EXPECT_EQ(errorOf([&] { openedHost(files_, name); }), DosErrc::kOutsideDrive) << name;
+    EXPECT_EQ(errorOf([&] { writtenHost(files_, files_.absolute(name)); }), DosErrc::kOutsideDrive)
         << name;
     EXPECT_EQ(errorOf([&] { files_.changeDirectory(name); }), DosErrc::kOutsideDrive) << name;
     EXPECT_TRUE(files_.list(name).empty()) << name;
   }
-  EXPECT_EQ(errorOf([&] { files_.hostPathForCreate(files_.absolute("OUT\\NEW.TXT")); }),
+  EXPECT_EQ(errorOf([&] { writtenHost(files_, files_.absolute("OUT\\NEW.TXT")); }),
             DosErrc::kOutsideDrive);
   EXPECT_EQ(errorOf([&] { files_.list("OUT\\*.*"); }), DosErrc::kPathNotFound);
   EXPECT_EQ(errorOf([&] { files_.deleteFiles("OUT\\*.*"); }), DosErrc::kOutsideDrive);
   EXPECT_EQ(errorOf([&] { files_.makeDirectory("OUT\\NEW"); }), DosErrc::kOutsideDrive);
   EXPECT_EQ(errorOf([&] { files_.makeDirectory("OUT"); }), DosErrc::kOutsideDrive);
   EXPECT_EQ(errorOf([&] { files_.removeDirectory("OUT"); }), DosErrc::kOutsideDrive);
-  EXPECT_EQ(errorOf([&] { files_.setAttributes(outside_ / "secret.txt", attr::kHidden); }),
+  EXPECT_EQ(
+      errorOf([&] { files_.setAttributes(files_.absolute("OUT\\SECRET.TXT"), attr::kHidden); }),
+      DosErrc::kOutsideDrive);
+  EXPECT_EQ(errorOf([&] {
+              files_.setAttributes(vex::testing::dosPathOf(files_, drive_), attr::kHidden);
+            }),
             DosErrc::kAccessDenied);
-  EXPECT_EQ(errorOf([&] { files_.setAttributes(drive_, attr::kHidden); }), DosErrc::kAccessDenied);
 
   const auto listed = names(files_.list("*.*", true));
   EXPECT_EQ(listed, (std::vector<std::string>{"alias.txt", "Dos", "in1", "in2"}));
@@ -311,15 +359,16 @@ TEST_F(ConfinementTest, LinksLeavingTheDriveAreNotFoundAndRefusedForUse) {
 }
 
 TEST_F(ConfinementTest, LinksInsideTheDriveWork) {
-  EXPECT_EQ(readFile(files_.existingFile("IN1\\INSIDE.TXT")), "inside");
-  EXPECT_EQ(readFile(files_.existingFile("ALIAS.TXT")), "inside");
-  EXPECT_EQ(files_.hostPathForCreate(files_.absolute("in1\\NEW.TXT")), drive_ / "Dos" / "NEW.TXT");
+  EXPECT_EQ(readFile(openedHost(files_, "IN1\\INSIDE.TXT")), "inside");
+  EXPECT_EQ(readFile(openedHost(files_, "ALIAS.TXT")), "inside");
+  EXPECT_EQ(writtenHost(files_, files_.absolute("in1\\NEW.TXT")), drive_ / "Dos" / "NEW.TXT");
+  fs::remove(drive_ / "Dos" / "NEW.TXT");
   files_.changeDirectory("IN1");
   EXPECT_EQ(files_.queryCurrentDirectory(), "C:\\IN1");
   EXPECT_EQ(names(files_.list("*.*")), (std::vector<std::string>{"inside.txt"}));
   // A loop is never followed.
-  EXPECT_EQ(errorOf([&] { files_.existingFile("\\LOOP1"); }), DosErrc::kFileNotFound);
-  EXPECT_EQ(errorOf([&] { files_.hostPathForCreate(files_.absolute("\\LOOP1")); }),
+  EXPECT_EQ(errorOf([&] { openedHost(files_, "\\LOOP1"); }), DosErrc::kFileNotFound);
+  EXPECT_EQ(errorOf([&] { writtenHost(files_, files_.absolute("\\LOOP1")); }),
             DosErrc::kAccessDenied);
   // Removing a folder through a link to it would remove what the link points at.
   EXPECT_EQ(errorOf([&] { files_.removeDirectory("\\IN2"); }), DosErrc::kPathNotFound);
@@ -330,8 +379,8 @@ TEST_F(FileSystemTest, HostPathForCreate) {
   writeFile(drive_ / "locked.txt", "r");
   makeReadOnly(drive_ / "locked.txt");
   fs::create_directories(drive_ / "Dir");
-  EXPECT_EQ(files_.hostPathForCreate(files_.absolute("README.TXT")), drive_ / "Readme.Txt");
-  EXPECT_EQ(files_.hostPathForCreate(files_.absolute("dir\\New.Txt")), drive_ / "Dir" / "New.Txt");
+  EXPECT_EQ(writtenHost(files_, files_.absolute("README.TXT")), drive_ / "Readme.Txt");
+  EXPECT_EQ(writtenHost(files_, files_.absolute("dir\\New.Txt")), drive_ / "Dir" / "New.Txt");
   const std::pair<std::string, DosErrc> cases[] = {
       {"MISSING\\NEW.TXT", DosErrc::kPathNotFound},
       {"DIR", DosErrc::kAccessDenied},
@@ -349,7 +398,7 @@ TEST_F(FileSystemTest, HostPathForCreate) {
       {std::string("NUL\0X", 5), DosErrc::kBadFileName},
   };
   for (const auto& [name, code] : cases) {
-    EXPECT_EQ(errorOf([&] { files_.hostPathForCreate(files_.absolute(name)); }), code) << name;
+    EXPECT_EQ(errorOf([&] { writtenHost(files_, files_.absolute(name)); }), code) << name;
   }
 }
 
@@ -380,7 +429,7 @@ TEST_F(FileSystemTest, ListsSortedWithSizesAndAttributes) {
     return *std::find_if(all.begin(), all.end(), [&](const DirEntry& e) { return e.name == name; });
   };
   EXPECT_EQ(byName("b.txt").size, 5u);
-  EXPECT_EQ(byName("b.txt").host, drive_ / "b.txt");
+  EXPECT_EQ(openedHost(files_, "b.txt"), drive_ / "b.txt");
   EXPECT_EQ(byName("b.txt").attributes, attr::kArchive);
   EXPECT_EQ(byName("c.TXT").attributes, attr::kArchive | attr::kReadOnly);
   EXPECT_TRUE(byName("Sub.txt").directory);
@@ -396,8 +445,8 @@ TEST_F(FileSystemTest, DeleteMatchesWildcardsSkipsHiddenAndRefusesReadOnly) {
   }
   fs::create_directories(drive_ / "folder.txt");
   makeReadOnly(drive_ / "keep.txt");
-  files_.setAttributes(drive_ / "hidden.txt", attr::kHidden);
-  files_.setAttributes(drive_ / "sys.txt", attr::kSystem);
+  files_.setAttributes(vex::testing::dosPathOf(files_, drive_ / "hidden.txt"), attr::kHidden);
+  files_.setAttributes(vex::testing::dosPathOf(files_, drive_ / "sys.txt"), attr::kSystem);
 
   // The deletable ones go; the read-only one is reported after.
   EXPECT_EQ(errorOf([&] { files_.deleteFiles("*.TXT"); }), DosErrc::kAccessDenied);
@@ -428,10 +477,9 @@ TEST_F(FileSystemTest, DeletedFilesGoToTheStoreAndComeBack) {
 
   // The store is never shown or reachable by DOS names.
   EXPECT_TRUE(files_.list("*.*", true).size() == 1);  // Dos
-  EXPECT_FALSE(files_.find(files_.absolute("\\.VEX-UNDELETE")).has_value());
+  EXPECT_FALSE(findHost(files_, files_.absolute("\\.VEX-UNDELETE")).has_value());
   EXPECT_EQ(errorOf([&] { files_.list("\\.vex-undelete\\*.*", true); }), DosErrc::kPathNotFound);
-  EXPECT_EQ(errorOf([&] { files_.existingFile("\\.vex-undelete\\index"); }),
-            DosErrc::kPathNotFound);
+  EXPECT_EQ(errorOf([&] { openedHost(files_, "\\.vex-undelete\\index"); }), DosErrc::kPathNotFound);
   EXPECT_EQ(errorOf([&] { files_.deleteFiles("\\.vex-undelete\\*"); }), DosErrc::kPathNotFound);
   EXPECT_EQ(errorOf([&] { files_.changeDirectory("\\.vex-undelete"); }), DosErrc::kPathNotFound);
   EXPECT_EQ(errorOf([&] { files_.deleteFiles(".vex-undelete"); }), DosErrc::kFileNotFound);
@@ -533,6 +581,28 @@ TEST_F(FileSystemTest, AFailingStoreLeavesTheFileInPlace) {
   EXPECT_TRUE(files_.deletedFiles("*.*").empty());
 }
 
+// One command deleting many files writes the store's index once, and the store still keeps
+// only its newest files within its limits.
+TEST_F(FileSystemTest, ManyDeletesWriteTheIndexOnceAndKeepTheLimits) {
+  files_.setUndeleteLimits({3, std::uintmax_t{1} << 30});
+  for (int i = 0; i < 10; ++i) writeFile(drive_ / ("F" + std::to_string(i) + ".TXT"), "x");
+  int indexWrites = 0;
+  {
+    const host_io::ScopedFaultPlan counting(std::nullopt);
+    EXPECT_EQ(files_.deleteFiles("*.TXT"), 10);
+    indexWrites = host_io::callCounts().of(host_io::Op::kOpen);
+  }
+  EXPECT_EQ(indexWrites, 1);
+  std::vector<std::string> held;
+  for (const auto& e : files_.deletedFiles("*.*")) held.push_back(e.name);
+  EXPECT_EQ(held, (std::vector<std::string>{"F7.TXT", "F8.TXT", "F9.TXT"}));
+  // The store's folder holds those three and its index, nothing more.
+  EXPECT_EQ(std::distance(fs::directory_iterator(drive_ / ".vex-undelete"),
+                          fs::directory_iterator()),
+            4);
+  EXPECT_EQ(files_.takeUnkeptCount(), 0);
+}
+
 TEST_F(FileSystemTest, UndeleteTakesOnlyAPlainNameFromTheIndex) {
   writeFile(drive_ / "a.txt", "alpha");
   files_.deleteFiles("A.TXT");
@@ -552,10 +622,10 @@ class AttributeTest : public FileSystemTest,
     FileSystemTest::SetUp();
     files_.setAttributeMode(GetParam());
   }
-  FileSystem restarted() {
-    FileSystem again;
-    again.setAttributeMode(GetParam());
-    again.mount('C', drive_);
+  std::unique_ptr<FileSystem> restarted() {
+    auto again = std::make_unique<FileSystem>();
+    again->setAttributeMode(GetParam());
+    again->mount('C', drive_);
     return again;
   }
 };
@@ -564,18 +634,21 @@ TEST_P(AttributeTest, AttributesSurviveARestart) {
   fs::create_directories(drive_ / "Dir");
   writeFile(drive_ / "a.txt", "a");
   writeFile(drive_ / "Dir" / "b%25.txt", "b");
-  EXPECT_EQ(files_.attributes(drive_ / "a.txt"), attr::kArchive);
-  EXPECT_EQ(files_.attributes(drive_ / "Dir"), attr::kDirectory);
+  EXPECT_EQ(files_.attributes(vex::testing::dosPathOf(files_, drive_ / "a.txt")), attr::kArchive);
+  EXPECT_EQ(files_.attributes(vex::testing::dosPathOf(files_, drive_ / "Dir")), attr::kDirectory);
 
   const std::uint8_t all = attr::kReadOnly | attr::kHidden | attr::kSystem | attr::kArchive;
-  files_.setAttributes(drive_ / "a.txt", all);
-  files_.setAttributes(drive_ / "Dir" / "b%25.txt", attr::kHidden);
-  files_.setAttributes(drive_ / "Dir", attr::kHidden);
+  files_.setAttributes(vex::testing::dosPathOf(files_, drive_ / "a.txt"), all);
+  files_.setAttributes(vex::testing::dosPathOf(files_, drive_ / "Dir" / "b%25.txt"), attr::kHidden);
+  files_.setAttributes(vex::testing::dosPathOf(files_, drive_ / "Dir"), attr::kHidden);
   {
-    FileSystem again = restarted();
-    EXPECT_EQ(again.attributes(drive_ / "a.txt"), all);
-    EXPECT_EQ(again.attributes(drive_ / "Dir" / "b%25.txt"), attr::kHidden);
-    EXPECT_EQ(again.attributes(drive_ / "Dir"), attr::kDirectory | attr::kHidden);
+    const auto restartedFiles = restarted();
+    FileSystem& again = *restartedFiles;
+    EXPECT_EQ(again.attributes(vex::testing::dosPathOf(again, drive_ / "a.txt")), all);
+    EXPECT_EQ(again.attributes(vex::testing::dosPathOf(again, drive_ / "Dir" / "b%25.txt")),
+              attr::kHidden);
+    EXPECT_EQ(again.attributes(vex::testing::dosPathOf(again, drive_ / "Dir")),
+              attr::kDirectory | attr::kHidden);
   }
   struct stat st {};
   ASSERT_EQ(::stat((drive_ / "a.txt").c_str(), &st), 0);
@@ -585,29 +658,30 @@ TEST_P(AttributeTest, AttributesSurviveARestart) {
   EXPECT_TRUE(files_.list("*.*").empty());
   EXPECT_EQ(names(files_.list("*.*", true)), (std::vector<std::string>{"a.txt", "Dir"}));
 
-  files_.setAttributes(drive_ / "a.txt", 0);
-  EXPECT_EQ(restarted().attributes(drive_ / "a.txt"), 0);
+  files_.setAttributes(vex::testing::dosPathOf(files_, drive_ / "a.txt"), 0);
+  EXPECT_EQ(restarted()->attributes(vex::testing::dosPathOf(files_, drive_ / "a.txt")), 0);
   ASSERT_EQ(::stat((drive_ / "a.txt").c_str(), &st), 0);
   EXPECT_NE(st.st_mode & S_IWUSR, 0u);
   // Read-only is the host's permission, whatever the store says.
   makeReadOnly(drive_ / "a.txt");
-  EXPECT_EQ(restarted().attributes(drive_ / "a.txt"), attr::kReadOnly);
+  EXPECT_EQ(restarted()->attributes(vex::testing::dosPathOf(files_, drive_ / "a.txt")),
+            attr::kReadOnly);
 }
 
 TEST_P(AttributeTest, AttributesComeBackWithAnUndeletedFile) {
   writeFile(drive_ / "a.txt", "a");
-  files_.setAttributes(drive_ / "a.txt", 0);
+  files_.setAttributes(vex::testing::dosPathOf(files_, drive_ / "a.txt"), 0);
   files_.deleteFiles("A.TXT");
   writeFile(drive_ / "a.txt", "new file, same name");
-  EXPECT_EQ(files_.attributes(drive_ / "a.txt"), attr::kArchive);
+  EXPECT_EQ(files_.attributes(vex::testing::dosPathOf(files_, drive_ / "a.txt")), attr::kArchive);
   files_.deleteFiles("A.TXT", true);
   files_.undelete(files_.deletedFiles("A.TXT").at(0));
-  EXPECT_EQ(restarted().attributes(drive_ / "a.txt"), 0);
+  EXPECT_EQ(restarted()->attributes(vex::testing::dosPathOf(files_, drive_ / "a.txt")), 0);
 }
 
 TEST_P(AttributeTest, TheSidecarIsNeverShownOrReachable) {
   writeFile(drive_ / "a.txt", "a");
-  files_.setAttributes(drive_ / "a.txt", attr::kHidden);
+  files_.setAttributes(vex::testing::dosPathOf(files_, drive_ / "a.txt"), attr::kHidden);
   if (GetParam() == AttributeStore::Mode::kSidecar) {
     ASSERT_TRUE(present(drive_ / ".vexattr"));
   }
@@ -615,11 +689,15 @@ TEST_P(AttributeTest, TheSidecarIsNeverShownOrReachable) {
   EXPECT_EQ(names(files_.list(".*", true)), (std::vector<std::string>{}));
   EXPECT_EQ(errorOf([&] { files_.deleteFiles(".vexattr"); }), DosErrc::kFileNotFound);
   EXPECT_EQ(errorOf([&] { files_.deleteFiles("*.*"); }), DosErrc::kFileNotFound);
-  EXPECT_EQ(errorOf([&] { files_.existingFile(".VEXATTR"); }), DosErrc::kFileNotFound);
-  EXPECT_EQ(errorOf([&] { files_.hostPathForCreate(files_.absolute(".vexattr")); }),
+  EXPECT_EQ(errorOf([&] { openedHost(files_, ".VEXATTR"); }), DosErrc::kFileNotFound);
+  EXPECT_EQ(errorOf([&] { writtenHost(files_, files_.absolute(".vexattr")); }),
             DosErrc::kAccessDenied);
-  EXPECT_EQ(errorOf([&] { files_.setAttributes(drive_ / ".vexattr", 0); }), DosErrc::kAccessDenied);
-  EXPECT_EQ(restarted().attributes(drive_ / "a.txt"), attr::kHidden);
+  EXPECT_EQ(errorOf([&] {
+              files_.setAttributes(vex::testing::dosPathOf(files_, drive_ / ".vexattr"), 0);
+            }),
+            DosErrc::kAccessDenied);
+  EXPECT_EQ(restarted()->attributes(vex::testing::dosPathOf(files_, drive_ / "a.txt")),
+            attr::kHidden);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AttributeTest,

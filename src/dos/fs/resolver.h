@@ -1,0 +1,78 @@
+// Walks a name from a drive's root descriptor one part at a time, never through a path
+// string: each part is opened relative to the folder before it without following links, and
+// a link is followed by our own rule, only while it stays inside the drive. The result is a
+// handle (the folder's descriptor and the host name in it), on which every operation acts.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/fs/unique_fd.h"
+
+namespace vex::dos {
+
+// A case-insensitive choice of host name within a folder, for the DOS part typed: the exact
+// spelling when present, else the first in sorted order of those equal ignoring case. Lets a
+// command keep one index of a folder instead of reading it for every name.
+class NameMatcher {
+ public:
+  virtual ~NameMatcher() = default;
+  // folder is a descriptor of the folder (O_PATH is enough); empty when nothing matches.
+  virtual std::string match(int folder, const struct stat& folderStatus,
+                            std::string_view part) const = 0;
+  // Whether the part as typed may be tried first as the host name (the exact spelling wins
+  // when present); match is then asked only when no entry has that spelling.
+  virtual bool acceptsExact(std::string_view) const { return false; }
+};
+
+struct Resolution {
+  enum class Status {
+    kFound,
+    kMissingName,    // every folder found, the last part not
+    kMissingFolder,  // a folder on the way is absent or not a folder
+    kOutside,        // a link on the way leaves the drive
+    kBroken,         // a dangling link, a loop, or a device, pipe or socket
+  };
+  Status status = Status::kFound;
+  // The folder holding the last part as typed (reached unless kMissingFolder / kOutside).
+  UniqueFd folder;
+  struct stat folderStatus {};
+  // The host name of the last part in folder: its spelling when found, else as typed.
+  std::string name;
+  // Found: the object at the end, links followed (O_PATH), its status, and where it sits
+  // (for a link: the folder and name of the link's final target; invalid targetFolder when
+  // the link ends in "." or "..").
+  UniqueFd object;
+  struct stat objectStatus {};
+  UniqueFd targetFolder;
+  std::string targetName;
+  bool link = false;
+  bool directory() const { return S_ISDIR(objectStatus.st_mode); }
+  // The host spelling of every part found, from the root.
+  std::vector<std::string> hostParts;
+};
+
+class Resolver {
+ public:
+  // root: a descriptor of the drive's root folder; rootPath: its canonical host path, for
+  // absolute links that point back inside.
+  Resolver(int root, std::string rootPath, const NameMatcher& matcher)
+      : root_(root), rootPath_(std::move(rootPath)), matcher_(matcher) {}
+  // parts: DOS parts from the root, matched case-insensitively. The root itself (no parts)
+  // is found with folder and object both the root.
+  Resolution resolve(const std::vector<std::string>& parts) const;
+
+ private:
+  int root_;
+  std::string rootPath_;
+  const NameMatcher& matcher_;
+};
+
+// One host name opened in folder without following a link (O_PATH). openat2 with
+// RESOLVE_BENEATH where the kernel has it, else openat with O_NOFOLLOW; -1 and errno.
+int openBeneath(int folder, const char* name, int flags);
+
+}  // namespace vex::dos
