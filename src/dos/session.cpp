@@ -229,7 +229,18 @@ void DosSession::pushOutputBuffer(std::string& buffer, std::size_t limit) {
 }
 
 void DosSession::popOutput() {
-  if (!outputs_.empty()) outputs_.pop_back();
+  if (outputs_.empty()) return;
+  Output& o = *outputs_.back();
+  if (o.content && !o.failed) {
+    // The new content goes in place now; a failure says so instead of passing for success.
+    try {
+      o.content->commit();
+    } catch (const DosError& e) {
+      err(std::string(e.what()) + "\r\n");
+    }
+  }
+  o.content.reset();
+  outputs_.pop_back();
 }
 
 void DosSession::pushInput(std::string_view dosName) {

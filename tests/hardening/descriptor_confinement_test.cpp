@@ -24,6 +24,7 @@
 
 #include "dos/builtins/system_commands.h"
 #include "dos/file_command_fixture.h"
+#include "dos/fs/host_io.h"
 
 namespace vex {
 namespace {
@@ -328,6 +329,21 @@ TEST_F(Confinement, TheMountSweepsNamedTemporariesNobodyHolds) {
   EXPECT_FALSE(fs::exists(host(".vex:copy.dead")));
   EXPECT_TRUE(fs::exists(host(".vex:copy.live")));
   ::close(live);
+}
+
+// A redirection whose new content cannot be put in place (a full disk at the last step)
+// leaves the old file and says so, instead of passing for success.
+TEST_F(Confinement, ARedirectionThatCannotBePutInPlaceSaysSo) {
+  write("A.TXT", "old");
+  {
+    const dos::host_io::ScopedFaultPlan full(
+        dos::host_io::FaultPlan{dos::host_io::Op::kRename, 1, ENOSPC, true});
+    EXPECT_NE(run("ECHO new > A.TXT").find("Insufficient disk space"), std::string::npos);
+    EXPECT_NE(run("ECHO new > NEW.TXT").find("Insufficient disk space"), std::string::npos);
+  }
+  EXPECT_EQ(read("A.TXT"), "old");
+  EXPECT_FALSE(exists("NEW.TXT"));
+  EXPECT_EQ(hostNames(), (std::vector<std::string>{"A.TXT"}));
 }
 
 TEST_F(Confinement, ARedirectionTheLevelForbidsOpensNothing) {
