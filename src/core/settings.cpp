@@ -1,5 +1,9 @@
 #include "core/settings.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <cmath>
 #include <fstream>
 
@@ -25,10 +29,16 @@ dos::Restriction bootRestriction(const dos::FileSystem& files) {
   constexpr std::size_t kFirstLineBound = 4096;
   std::string head;
   try {
-    std::ifstream in(files.existingFile(kSetupDat), std::ios::binary);
+    const dos::UniqueFd in = files.openForReading(kSetupDat);
     head.resize(kFirstLineBound);
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t got = 0;
+    while (got < head.size()) {
+      const ssize_t n = ::read(in.get(), head.data() + got, head.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    head.resize(got);
   } catch (const dos::DosError&) {
     return dos::Restriction();
   }

@@ -47,6 +47,7 @@ TEST_F(DeviceNames, ATrailingDotNamesTheFileWithoutIt) {
   EXPECT_FALSE(exists("NOTE"));
   // "*." stays the pattern of names without an extension.
   write("PLAIN", "p");
+  keyboard.type("y\r");  // a whole-folder pattern asks first
   run("DEL *.");
   EXPECT_FALSE(exists("PLAIN"));
   EXPECT_TRUE(exists("A.TXT"));

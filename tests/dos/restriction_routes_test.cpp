@@ -33,8 +33,9 @@ class RestrictionRoutes : public DosFixture {
   void TestBody() override {}
 
   void freshDrive() {
+    // Emptied, not removed: the drive holds its mounted folder open.
     std::error_code ec;
-    fs::remove_all(scratch() / "C", ec);
+    for (const auto& entry : fs::directory_iterator(scratch() / "C")) fs::remove_all(entry, ec);
     fs::create_directories(scratch() / "C" / "SUB" / "EMPTY");
     fs::create_directories(scratch() / "C" / "VEX3");
     write("A.TXT", "alpha\r\n");

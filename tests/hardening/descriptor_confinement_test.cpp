@@ -352,6 +352,7 @@ TEST_F(Confinement, ARedirectionTheLevelForbidsOpensNothing) {
   for (const char* line : {"ECHO new > A.TXT", "TYPE NUL > A.TXT", "ECHO new >> A.TXT",
                            "ECHO new > NEW.TXT", "DIR > NEW.TXT"}) {
     SCOPED_TRACE(line);
+    keyboard.type("k");  // the refusal waits for a key
     run(line);
     EXPECT_EQ(read("A.TXT"), "old");
     EXPECT_FALSE(exists("NEW.TXT"));

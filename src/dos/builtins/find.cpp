@@ -194,7 +194,7 @@ int cmdFind(DosSession& session, const CommandArgs& args) {
       FileDescriptor in;
       try {
         if (deviceOf(name) != Device::kNone) throw DosError(DosErrc::kFileNotFound);
-        in = openForReading(session.files.existingFile(name));
+        in = session.files.openForReading(name);
       } catch (const DosError&) {
         session.err("File not found - " + shown + "\r\n");
         failed = true;

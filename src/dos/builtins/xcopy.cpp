@@ -122,7 +122,7 @@ class XcopyRun {
         makeFolder(target);
         made = true;
       }
-      file(e, shown, joinDosPath(target, e.name));
+      file(e, joinDosPath(source, e.name), shown, joinDosPath(target, e.name));
     }
     if (!o_.subfolders) return;
     std::vector<std::string> folders;
@@ -138,9 +138,10 @@ class XcopyRun {
   }
 
   // Copies one file to the target name, asking first when it would replace a file.
-  void file(const DirEntry& source, const std::string& shown, const std::string& target) {
+  void file(const DirEntry& source, const std::string& sourceName, const std::string& shown,
+            const std::string& target) {
     matched_ = true;
-    copyFile(source, shown, target);
+    copyFile(source, session_.files.absolute(sourceName), shown, target);
   }
 
   int copied() const { return copied_; }
@@ -157,26 +158,26 @@ class XcopyRun {
     }
   }
 
-  void copyFile(const DirEntry& source, const std::string& shown, const std::string& target) {
+  void copyFile(const DirEntry& source, const DosPath& sourcePath, const std::string& shown,
+                const std::string& target) {
     try {
-      const fs::path finalHost = session_.files.hostPathForCreate(session_.files.absolute(target));
-      std::error_code ec;
-      if (fs::exists(finalHost, ec)) {
-        if (sameHostFile(source.host, finalHost)) {
+      const DosPath targetPath = session_.files.absolute(target);
+      if (const auto existing = session_.files.status(targetPath)) {
+        if (existing->directory) throw DosError(DosErrc::kAccessDenied);
+        if (session_.files.sameFile(sourcePath, targetPath)) {
           session_.err("File cannot be copied onto itself\r\n");
           throw Stop{4};
         }
-        if (!overwriteAll_ && !askOverwrite(upperCase(session_.files.absolute(target).text()))) {
-          return;
-        }
+        if (!overwriteAll_ && !askOverwrite(upperCase(targetPath.text()))) return;
       }
       session_.out(shown + "\r\n");
-      const FileDescriptor in = openForReading(source.host);
+      const FileDescriptor in = session_.files.openForReading(sourcePath);
       struct stat st {};
       if (::fstat(in.get(), &st) != 0) throw DosError(DosErrc::kAccessDenied);
-      TempTarget out(finalHost);
+      NewContent out = session_.files.writeFile(targetPath);
       copyStream(in.get(), out.fd());
-      if (o_.verify && !readBackMatches(out.fd(), {CopiedPart{source.host, {}, false}})) {
+      if (o_.verify &&
+          !readBackMatches(session_.files, out.fd(), {CopiedPart{sourcePath, {}, false}})) {
         throw DosError(DosErrc::kDiskFull, "Verify error");
       }
       // The copy keeps the date of its source, as DOS's copies do.
@@ -185,7 +186,7 @@ class XcopyRun {
       out.commit();
       if (o_.clearArchive) {
         session_.files.setAttributes(
-            source.host, static_cast<std::uint8_t>(source.attributes & ~attr::kArchive));
+            sourcePath, static_cast<std::uint8_t>(source.attributes & ~attr::kArchive));
       }
       ++copied_;
     } catch (const DosError& e) {
@@ -314,6 +315,7 @@ int cmdXcopy(DosSession& session, const CommandArgs& args) {
   }
 
   const std::string& typedSource = words[0];
+  const FileSystem::CommandScope scope(session.files);  // each folder read once
   XcopyRun run(session, o);
   try {
     if (unusableName(typedSource) || deviceOf(typedSource) != Device::kNone) {
@@ -382,7 +384,8 @@ int cmdXcopy(DosSession& session, const CommandArgs& args) {
       // One file under a new name.
       const std::vector<DirEntry> found = session.files.list(whole.text(), false);
       if (found.empty() || found.front().directory) throw DosError(DosErrc::kFileNotFound);
-      run.file(found.front(), joinDosPath(shownFolder, found.front().name),
+      run.file(found.front(), joinDosPath(whole.parent().text(), found.front().name),
+               joinDosPath(shownFolder, found.front().name),
                joinDosPath(targetFolder, *targetName));
     } else {
       // The target folder is made when something is copied into it, or with /E.

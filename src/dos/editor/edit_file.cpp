@@ -21,28 +21,12 @@ void checkName(std::string_view dosName) {
   if (deviceOf(dosName) != Device::kNone) throw DosError(DosErrc::kAccessDenied);
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 std::string readDosFile(const FileSystem& files, std::string_view dosName) {
   checkName(dosName);
-  const fs::path host = files.existingFile(dosName);
-  // Non-blocking, so that a FIFO never stalls the editor; fstat then turns it away.
-  const Descriptor in(::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (in.get() < 0) throw DosError(hostError(errno));
+  // The file layer opens without blocking and turns away anything but a plain file.
+  const UniqueFd in = files.openForReading(dosName);
   struct stat st {};
   if (::fstat(in.get(), &st) != 0) throw DosError(hostError(errno));
   if (!S_ISREG(st.st_mode)) throw DosError(DosErrc::kAccessDenied);
@@ -77,8 +61,8 @@ void checkEditableName(const FileSystem& files, std::string_view dosName) {
 bool dosFileExists(const FileSystem& files, std::string_view dosName) {
   try {
     checkName(dosName);
-    files.existingFile(dosName);
-    return true;
+    const auto status = files.status(files.absolute(dosName));
+    return status && !status->directory;
   } catch (const DosError&) {
     return false;
   }
@@ -88,13 +72,14 @@ bool dosFolderExists(const FileSystem& files, std::string_view dosName) {
   return files.isFolder(dosName);
 }
 
-void saveDosFile(const FileSystem& files, std::string_view dosName, std::string_view bytes) {
-  files.restriction().require(ops::kWrite | ops::kCreate);
+void saveDosFile(FileSystem& files, std::string_view dosName, std::string_view bytes) {
   checkName(dosName);
-  const fs::path host = files.hostPathForCreate(files.absolute(dosName));
-  if (const int err = host_io::replaceFile(host, bytes)) {
+  // Written aside and put in place whole; the file layer refuses it where the level forbids.
+  NewContent content = files.writeFile(files.absolute(dosName));
+  if (const int err = host_io::writeAll(content.fd(), bytes)) {
     throw DosError(err == ENOSPC || err == EDQUOT ? DosErrc::kDiskFull : hostError(err));
   }
+  content.commit();
 }
 
 std::string fullDosName(const FileSystem& files, std::string_view dosName) {

@@ -31,7 +31,7 @@ bool dosFolderExists(const FileSystem& files, std::string_view dosName);
 // Saves bytes under a DOS name: written aside and renamed into place, so the old content
 // stays whole when anything fails. The restriction level is asked first (kRestricted);
 // a read-only file or a folder is kAccessDenied; disk errors as the host reports them.
-void saveDosFile(const FileSystem& files, std::string_view dosName, std::string_view bytes);
+void saveDosFile(FileSystem& files, std::string_view dosName, std::string_view bytes);
 
 // The full DOS path of a name ("C:\DOCS\README.TXT").
 std::string fullDosName(const FileSystem& files, std::string_view dosName);

@@ -689,6 +689,43 @@ UniqueFd FileSystem::openForAppending(const DosPath& path) {
   throw DosError(DosErrc::kAccessDenied);
 }
 
+UniqueFd FileSystem::openForUpdate(const DosPath& path, bool create, bool truncate) {
+  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const Resolution r = resolve(path);
+    switch (r.status) {
+      case Status::kFound: {
+        if (r.directory()) throw DosError(DosErrc::kAccessDenied);
+        if (attributes(path) & attr::kReadOnly) throw DosError(DosErrc::kAccessDenied);
+        require(ops::kWrite);
+        UniqueFd fd = reopen(r, O_RDWR);
+        if (truncate && ::ftruncate(fd.get(), 0) != 0) throwHost(errno);
+        return fd;
+      }
+      case Status::kMissingName: {
+        if (!create) throw DosError(DosErrc::kFileNotFound);
+        checkNewName(r.name);
+        require(ops::kCreate);
+        const int fd =
+            host_io::openat(r.folder.get(), r.name.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;  // made meanwhile: look again
+        if (fd < 0) throwHost(errno);
+        noteAdded(r.folder.get(), r.name);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return UniqueFd(fd);
+      }
+      case Status::kMissingFolder:
+        throw DosError(DosErrc::kPathNotFound);
+      case Status::kOutside:
+        throw DosError(DosErrc::kOutsideDrive);
+      case Status::kBroken:
+        throw DosError(DosErrc::kAccessDenied);
+    }
+  }
+  throw DosError(DosErrc::kAccessDenied);
+}
+
 UniqueFd FileSystem::openForWriting(const DosPath& path) {
   if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
   const Resolution r = resolve(path);

@@ -144,6 +144,9 @@ class FileSystem {
   UniqueFd openForWriting(const DosPath& path);
   // A file opened to add at its end, created when absent.
   UniqueFd openForAppending(const DosPath& path);
+  // A file opened to read and write where it lies (a program's handle), created when absent
+  // and create is set, emptied when truncate is set. kFileNotFound when absent otherwise.
+  UniqueFd openForUpdate(const DosPath& path, bool create, bool truncate);
 
   // Entries of a folder matching the last part of a pattern with DOS wildcards
   // (no wildcard: the entry itself; a folder name: the folder's entries). Entries with

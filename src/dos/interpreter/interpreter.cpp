@@ -1,5 +1,9 @@
 #include "dos/interpreter/interpreter.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -18,6 +22,20 @@ namespace {
 constexpr std::size_t kMaxBatchLine = 4096;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The first bytes of an open file, as many as it has up to size.
+std::string readHead(const UniqueFd& file, std::size_t size) {
+  std::string head(size, '\0');
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(file.get(), head.data() + got, size - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  head.resize(got);
+  return head;
+}
 
 std::string upper(std::string_view text) {
   std::string result(text);
@@ -255,16 +273,12 @@ bool Interpreter::refusedBeforeStart(const CommandLine& command, const Chosen& c
 }
 
 bool Interpreter::isCommandProgram(const std::string& dosPath) const {
-  std::string head;
   try {
-    std::ifstream in(session_.files.existingFile(dosPath), std::ios::binary);
-    head.resize(kCommandMarker.size());
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
+    return readHead(session_.files.openForReading(dosPath), kCommandMarker.size()) ==
+           kCommandMarker;
   } catch (const DosError&) {
     return false;
   }
-  return head == kCommandMarker;
 }
 
 void Interpreter::refuse() {
@@ -409,11 +423,8 @@ void Interpreter::runExternal(const CommandLine& command, BatchMode mode) {
   if (!openRedirections(command, redirection)) return;
   std::string head;
   try {
-    const UniqueFd program = session_.files.openForReading(found->dosPath);
-    std::ifstream in(descriptorPath(program.get()), std::ios::binary);
-    head.resize(ProgramRegistry::kMaxMarkerLength + 2);
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
+    head = readHead(session_.files.openForReading(found->dosPath),
+                    ProgramRegistry::kMaxMarkerLength + 2);
   } catch (const DosError& e) {
     session_.err(std::string(e.what()) + "\r\n");
     session_.errorlevel = 1;

@@ -1,10 +1,12 @@
 #include "dos/x86/dos_files.h"
 
-#include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <system_error>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
+#include "dos/fs/host_io.h"
 #include "dos/x86/memory.h"
 #include "dos/x86/memory_arena.h"
 
@@ -21,19 +23,8 @@ std::string upper(std::string text) {
   return text;
 }
 
-std::time_t hostTime(const std::filesystem::path& path) {
-  std::error_code ec;
-  const auto written = std::filesystem::last_write_time(path, ec);
-  if (ec) return 0;
-  const auto system = std::chrono::file_clock::to_sys(written);
-  return std::chrono::system_clock::to_time_t(system);
-}
-
-// Only plain files are opened: a FIFO or device node under a drive would block or worse.
-void requireRegular(const std::filesystem::path& host) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(host, ec)) throw DosError(DosErrc::kAccessDenied);
-}
+// What a failing host call on an open file means to a program.
+[[noreturn]] void throwHost(int err) { throw DosError(hostError(err)); }
 
 }  // namespace
 
@@ -78,10 +69,12 @@ std::pair<std::uint16_t, std::uint16_t> dosDateTime(std::time_t when) {
   return {date, time};
 }
 
+// Files are held open by descriptor from the file layer, so what a handle reaches cannot
+// change under it, and every check of the drive was made when it was opened.
 struct DosFiles::Open {
   HandleKind kind = HandleKind::kFile;
-  std::fstream stream;
-  std::filesystem::path host;
+  UniqueFd fd;
+  DosPath path;
   std::uint8_t mode = 0;
   std::uint16_t owner = 0;
 };
@@ -100,17 +93,18 @@ DosFiles::DosFiles(DosSession& session) : session_(session), files_(session.file
 DosFiles::~DosFiles() = default;
 
 std::string DosFiles::readProgram(std::string_view dosName) const {
-  const fs::path host = files_.existingFile(dosName);
-  requireRegular(host);
-  std::ifstream in(host, std::ios::binary);
-  if (!in) throw DosError(DosErrc::kAccessDenied);
+  const UniqueFd in = files_.openForReading(dosName);
   // No more than memory could hold, and one byte more so that the loader sees it too big.
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(host, ec);
-  std::string content(
-      ec ? kConventionalEnd + 1 : std::min<std::uintmax_t>(size, kConventionalEnd) + 1, '\0');
-  in.read(content.data(), static_cast<std::streamsize>(content.size()));
-  content.resize(static_cast<std::size_t>(in.gcount()));
+  std::string content(kConventionalEnd + 1, '\0');
+  std::size_t got = 0;
+  while (got < content.size()) {
+    const ssize_t n = ::read(in.get(), content.data() + got, content.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throwHost(errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  content.resize(got);
   return content;
 }
 
@@ -139,6 +133,9 @@ HandleKind deviceKind(Device device) {
       return HandleKind::kConsole;
     case Device::kPrn:
       return HandleKind::kPrinter;
+    case Device::kAux:
+    case Device::kClock:
+      return HandleKind::kNul;  // nothing to read, writes go nowhere
     case Device::kNone:
       break;
   }
@@ -156,16 +153,9 @@ int DosFiles::open(std::string_view dosName, std::uint8_t mode, std::uint16_t ow
     o->kind = deviceKind(device);
     return place(std::move(o));
   }
-  o->host = files_.existingFile(dosName);
-  requireRegular(o->host);
-  if (o->mode != 0) {
-    files_.restriction().require(ops::kWrite);
-    if ((files_.attributes(o->host) & attr::kReadOnly) != 0) throw DosError(DosErrc::kAccessDenied);
-  }
-  std::ios::openmode how = std::ios::binary | std::ios::in;
-  if (o->mode != 0) how |= std::ios::out;
-  o->stream.open(o->host, how);
-  if (!o->stream) throw DosError(DosErrc::kAccessDenied);
+  o->path = files_.absolute(dosName);
+  o->fd = o->mode == 0 ? files_.openForReading(o->path)
+                       : files_.openForUpdate(o->path, /*create=*/false, /*truncate=*/false);
   return place(std::move(o));
 }
 
@@ -179,19 +169,14 @@ int DosFiles::create(std::string_view dosName, std::uint8_t attributes, std::uin
     o->kind = deviceKind(device);
     return place(std::move(o));
   }
-  const DosPath path = files_.absolute(dosName);
-  const bool exists = files_.find(path).has_value();
-  if (exists && mustBeNew) throw DosError(DosErrc::kFileExists);
-  files_.restriction().require(exists ? ops::kWrite : ops::kCreate);
+  o->path = files_.absolute(dosName);
+  if (mustBeNew && files_.status(o->path)) throw DosError(DosErrc::kFileExists);
   if (handles_.size() >= static_cast<std::size_t>(kMaxHandles))
     throw DosError(DosErrc::kTooManyFiles);
-  o->host = files_.hostPathForCreate(path);
-  if (exists) requireRegular(o->host);
-  o->stream.open(o->host, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
-  if (!o->stream) throw DosError(DosErrc::kAccessDenied);
+  o->fd = files_.openForUpdate(o->path, /*create=*/true, /*truncate=*/true);
   const std::uint8_t kept =
       attributes & (attr::kHidden | attr::kSystem | attr::kArchive | attr::kReadOnly);
-  if (kept != attr::kArchive && kept != 0) files_.setAttributes(o->host, kept | attr::kArchive);
+  if (kept != attr::kArchive && kept != 0) files_.setAttributes(o->path, kept | attr::kArchive);
   return place(std::move(o));
 }
 
@@ -202,10 +187,15 @@ std::string DosFiles::read(int handle, std::size_t count) {
   if (o.kind != HandleKind::kFile) return {};
   if (o.mode == 1) throw DosError(DosErrc::kAccessDenied);
   std::string bytes(count, '\0');
-  o.stream.clear();
-  o.stream.read(bytes.data(), static_cast<std::streamsize>(count));
-  bytes.resize(static_cast<std::size_t>(o.stream.gcount()));
-  o.stream.clear();
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::read(o.fd.get(), bytes.data() + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throwHost(errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
   return bytes;
 }
 
@@ -213,21 +203,16 @@ std::size_t DosFiles::write(int handle, std::string_view bytes) {
   Open& o = get(handle);
   if (o.kind != HandleKind::kFile) return bytes.size();
   if (o.mode == 0) throw DosError(DosErrc::kAccessDenied);
-  o.stream.clear();
   if (bytes.empty()) {
     // A write of no bytes sets the file's size to the position.
-    const auto position = o.stream.tellp();
-    o.stream.flush();
-    std::error_code ec;
-    std::filesystem::resize_file(o.host, static_cast<std::uintmax_t>(position), ec);
-    if (ec) throw DosError(DosErrc::kAccessDenied);
+    const off_t position = ::lseek(o.fd.get(), 0, SEEK_CUR);
+    if (position < 0 || ::ftruncate(o.fd.get(), position) != 0) {
+      throw DosError(DosErrc::kAccessDenied);
+    }
     return 0;
   }
-  o.stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  o.stream.flush();
-  if (!o.stream) {
-    o.stream.clear();
-    throw DosError(DosErrc::kDiskFull);
+  if (const int err = host_io::writeAll(o.fd.get(), bytes)) {
+    throw DosError(err == ENOSPC || err == EDQUOT ? DosErrc::kDiskFull : hostError(err));
   }
   return bytes.size();
 }
@@ -236,18 +221,15 @@ std::uint32_t DosFiles::seek(int handle, std::uint8_t origin, std::int32_t offse
   Open& o = get(handle);
   if (o.kind != HandleKind::kFile) return 0;
   if (origin > 2) throw DosError(DosErrc::kAccessDenied, "invalid function");
-  o.stream.clear();
-  o.stream.flush();
   std::int64_t base = 0;
-  if (origin == 1) base = static_cast<std::int64_t>(o.stream.tellg());
+  if (origin == 1) base = ::lseek(o.fd.get(), 0, SEEK_CUR);
   if (origin == 2) {
-    o.stream.seekg(0, std::ios::end);
-    base = static_cast<std::int64_t>(o.stream.tellg());
+    struct stat st {};
+    if (::fstat(o.fd.get(), &st) != 0) throwHost(errno);
+    base = st.st_size;
   }
   const std::int64_t target = std::max<std::int64_t>(0, base + offset);
-  o.stream.seekg(target);
-  o.stream.seekp(target);
-  o.stream.clear();
+  if (::lseek(o.fd.get(), static_cast<off_t>(target), SEEK_SET) < 0) throwHost(errno);
   return static_cast<std::uint32_t>(target);
 }
 
@@ -273,13 +255,14 @@ void DosFiles::closeOwnedBy(std::uint16_t owner) {
 std::pair<std::uint16_t, std::uint16_t> DosFiles::fileTime(int handle) const {
   const Open& o = get(handle);
   if (o.kind != HandleKind::kFile) return dosDateTime(std::time(nullptr));
-  return dosDateTime(hostTime(o.host));
+  struct stat st {};
+  if (::fstat(o.fd.get(), &st) != 0) return dosDateTime(0);
+  return dosDateTime(st.st_mtime);
 }
 
 void DosFiles::setFileTime(int handle, std::uint16_t date, std::uint16_t time) {
   Open& o = get(handle);
   if (o.kind != HandleKind::kFile) return;
-  files_.restriction().require(ops::kWrite);
   std::tm t{};
   t.tm_year = ((date >> 9) & 0x7F) + 80;
   t.tm_mon = ((date >> 5) & 0x0F) - 1;
@@ -288,58 +271,44 @@ void DosFiles::setFileTime(int handle, std::uint16_t date, std::uint16_t time) {
   t.tm_min = (time >> 5) & 0x3F;
   t.tm_sec = (time & 0x1F) * 2;
   t.tm_isdst = -1;
-  const std::time_t when = std::mktime(&t);
-  o.stream.flush();
-  std::error_code ec;
-  const auto system = std::chrono::system_clock::from_time_t(when);
-  std::filesystem::last_write_time(o.host, std::chrono::file_clock::from_sys(system), ec);
-  if (ec) throw DosError(DosErrc::kAccessDenied);
+  files_.setModified(o.path, std::mktime(&t));
 }
 
 void DosFiles::remove(std::string_view dosName) {
   if (hasWildcards(dosName)) throw DosError(DosErrc::kPathNotFound);
-  files_.restriction().require(ops::kDeleteFile);
-  files_.existingFile(dosName);
+  const auto status = files_.status(files_.absolute(dosName));
+  if (!status || status->directory) throw DosError(DosErrc::kFileNotFound);
   files_.deleteFiles(dosName);
 }
 
 void DosFiles::rename(std::string_view from, std::string_view to) {
   if (hasWildcards(from) || hasWildcards(to)) throw DosError(DosErrc::kPathNotFound);
-  files_.restriction().require(ops::kRename);
   const DosPath source = files_.absolute(from);
   const DosPath target = files_.absolute(to);
-  const std::optional<fs::path> host = files_.find(source);
-  if (!host) throw DosError(DosErrc::kFileNotFound);
+  if (!files_.status(source)) throw DosError(DosErrc::kFileNotFound);
   if (source.drive != target.drive) throw DosError(DosErrc::kAccessDenied, "not same device");
-  if (files_.find(target)) throw DosError(DosErrc::kAccessDenied);
-  if (source.parent().text() != target.parent().text()) files_.restriction().require(ops::kMove);
-  const fs::path destination = files_.hostPathForCreate(target);
-  std::error_code ec;
-  fs::rename(*host, destination, ec);
-  if (ec) throw DosError(hostError(ec.value()));
+  if (files_.status(target)) throw DosError(DosErrc::kAccessDenied);
+  files_.renameEntry(source, target);
 }
 
 std::uint8_t DosFiles::attributes(std::string_view dosName) const {
-  const std::optional<fs::path> host = files_.find(files_.absolute(dosName));
-  if (!host) throw DosError(DosErrc::kFileNotFound);
-  return files_.attributes(*host);
+  const DosPath path = files_.absolute(dosName);
+  if (!files_.status(path)) throw DosError(DosErrc::kFileNotFound);
+  return files_.attributes(path);
 }
 
 void DosFiles::setAttributes(std::string_view dosName, std::uint8_t attributes) {
-  files_.restriction().require(ops::kSetAttributes);
-  const std::optional<fs::path> host = files_.find(files_.absolute(dosName));
-  if (!host) throw DosError(DosErrc::kFileNotFound);
+  const DosPath path = files_.absolute(dosName);
+  if (!files_.status(path)) throw DosError(DosErrc::kFileNotFound);
   if ((attributes & (attr::kDirectory | 0x08)) != 0) throw DosError(DosErrc::kAccessDenied);
-  files_.setAttributes(*host, attributes);
+  files_.setAttributes(path, attributes);
 }
 
 void DosFiles::makeDirectory(std::string_view dosName) {
-  files_.restriction().require(ops::kCreate);
   files_.makeDirectory(dosName);
 }
 
 void DosFiles::removeDirectory(std::string_view dosName) {
-  files_.restriction().require(ops::kRemoveFolder);
   files_.removeDirectory(dosName);
 }
 
@@ -355,10 +324,7 @@ void DosFiles::setCurrentDrive(char drive) { files_.setCurrentDrive(drive); }
 bool DosFiles::driveMounted(char drive) const { return files_.mounted(drive); }
 
 std::pair<std::uint64_t, std::uint64_t> DosFiles::space(char drive) const {
-  std::error_code ec;
-  const std::filesystem::space_info info = std::filesystem::space(files_.hostRoot(drive), ec);
-  if (ec) return {0, 0};
-  return {info.available, info.capacity};
+  return {files_.freeBytes(drive), files_.totalBytes(drive)};
 }
 std::string DosFiles::absolute(std::string_view dosName) const {
   return files_.absolute(dosName).text();

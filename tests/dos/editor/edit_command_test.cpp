@@ -251,7 +251,7 @@ TEST_F(EditCommandTest, SavingAtLevelThreeIsRefusedAndTheFileStays) {
 
 TEST_F(EditCommandTest, ReadOnlyFileIsAccessDeniedAndTheTextKept) {
   write("RO.TXT", "keep\r\n");
-  files.setAttributes(scratch() / "C" / "RO.TXT", attr::kReadOnly);
+  files.setAttributes(files.absolute("C:\\RO.TXT"), attr::kReadOnly);
   keys("more{Alt-F}s");
   EXPECT_FALSE(run("EDIT RO.TXT"));
   EXPECT_NE(screenText().find("Access denied"), std::string::npos);

@@ -152,7 +152,7 @@ TEST_F(BadProgramsTest, OpenGivesDosErrorsAndNeverBlocks) {
       {"NOSUCH.TXT", 2},
       {"NOPE\\X.TXT", 3},
       {"SUB", 5},
-      {"PIPE", 2},                     // the file layer shows no FIFO
+      {"PIPE", 5},                     // a FIFO is refused, never opened
       {"..\\..\\..\\etc\\passwd", 3},  // .. stops at the root: C:\ETC is not there
   };
   for (const auto& c : cases) {
