@@ -1,0 +1,715 @@
+#include "dos/fs/fat/fat_volume.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "dos/fs/fat/fat_errors.h"
+#include "dos/fs/fat/partition_table.h"
+
+namespace vex::dos::fat {
+
+namespace {
+
+constexpr std::uint8_t kChangeableAttributes = 0x27;  // read-only, hidden, system, archive
+constexpr std::uint8_t kAttrArchive = 0x20;
+constexpr std::uint8_t kAttrReadOnly = 0x01;
+// Long writes are committed (data and FAT, never the entry) every so often, so that a kill
+// during one leaves its clusters lost rather than a FAT that was never written at all.
+constexpr std::size_t kCommitEveryBytes = 1u << 20;
+
+ShortName dotName(int dots) {
+  ShortName n;
+  n.fill(' ');
+  for (int i = 0; i < dots; ++i) n[std::size_t(i)] = '.';
+  return n;
+}
+
+bool isDotEntry(const DirEntry& e) { return e.name[0] == '.'; }
+
+}  // namespace
+
+FatVolume::FatVolume(const std::filesystem::path& image, ImageFile::Mode mode, char drive,
+                     Clock clock)
+    : image_(std::make_unique<ImageFile>(image, mode, drive)), clock_(std::move(clock)) {
+  mount();
+}
+
+FatVolume::FatVolume(std::unique_ptr<ImageFile> image, Clock clock)
+    : image_(std::move(image)), clock_(std::move(clock)) {
+  mount();
+}
+
+FatVolume::~FatVolume() {
+  try {
+    flush();
+  } catch (const std::exception&) {
+    // Nothing to tell at teardown; the image keeps what was flushed before.
+  }
+}
+
+void FatVolume::mount() {
+  char d = image_->drive();
+  if (image_->size() < kSectorBytes) throw generalFailure(d);
+  std::vector<std::uint8_t> sector(kSectorBytes);
+  image_->read(0, sector);
+  std::uint64_t offset = 0;
+  auto boot = parseBootSector(sector);
+  if (!boot) {
+    auto partition = findFatPartition(sector);
+    if (!partition) throw generalFailure(d);
+    offset = partition->firstSector * kSectorBytes;
+    if (offset > image_->size() || image_->size() - offset < kSectorBytes) throw generalFailure(d);
+    image_->read(offset, sector);
+    boot = parseBootSector(sector);
+    if (!boot) throw generalFailure(d);
+  }
+  auto layout = layoutOf(*boot, offset);
+  // A truncated image is refused whole rather than failing at some later cluster.
+  if (!layout || layout->volumeOffset + layout->volumeBytes > image_->size())
+    throw generalFailure(d);
+  boot_ = *boot;
+  layout_ = *layout;
+  std::vector<std::uint8_t> table(layout_.fatBytes);
+  image_->read(layout_.fatOffset, table);
+  diskFat_ = table;
+  fat_ = FatTable(layout_.type, layout_.clusterCount, std::move(table));
+  dirty_.clear();
+  pendingFree_.clear();
+  damaged_ = false;
+}
+
+std::int64_t FatVolume::now() const {
+  return clock_ ? clock_() : static_cast<std::int64_t>(std::time(nullptr));
+}
+
+void FatVolume::requireWritable() const {
+  if (image_->readOnly()) throw writeProtected(drive());
+  // A damaged volume is not written until it has been checked and mended.
+  if (damaged_) throw generalFailure(drive());
+}
+
+void FatVolume::damaged() const {
+  damaged_ = true;
+  throw generalFailure(drive());
+}
+
+template <class F>
+void FatVolume::change(F&& f) {
+  requireWritable();
+  std::optional<Snapshot> saved = Snapshot{fat_, dirty_, pendingFree_};
+  snapshot_ = &saved;
+  try {
+    f();
+  } catch (...) {
+    fat_ = std::move(saved->fat);
+    dirty_ = std::move(saved->dirty);
+    pendingFree_ = std::move(saved->pendingFree);
+    snapshot_ = nullptr;
+    throw;
+  }
+  snapshot_ = nullptr;
+}
+
+// ---- paths and folders ----
+
+std::vector<std::string> FatVolume::splitPath(std::string_view path) const {
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t end = path.find_first_of("\\/", at);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view part = path.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.emplace_back(part);
+    }
+    at = end + 1;
+  }
+  return parts;
+}
+
+DirRef FatVolume::rootDir() const {
+  DirRef d;
+  d.firstCluster = 0;
+  d.extentBytes = layout_.rootEntries * std::uint32_t(kDirEntryBytes);
+  d.extents.push_back(layout_.rootOffset);
+  return d;
+}
+
+std::optional<DirRef> FatVolume::subDir(std::uint16_t firstCluster) const {
+  auto chain = fat_.chain(firstCluster);
+  if (!chain || chain->empty()) return std::nullopt;
+  DirRef d;
+  d.firstCluster = firstCluster;
+  d.extentBytes = layout_.bytesPerCluster;
+  for (std::uint32_t c : *chain) d.extents.push_back(layout_.clusterOffset(c));
+  return d;
+}
+
+void FatVolume::readBytes(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  image_->read(offset, out);
+  // Sectors held back are newer than the image.
+  std::uint64_t bps = layout_.bytesPerSector;
+  std::uint64_t first = offset / bps * bps;
+  for (auto it = dirty_.lower_bound(first); it != dirty_.end() && it->first < offset + out.size();
+       ++it) {
+    for (std::size_t i = 0; i < it->second.size(); ++i) {
+      std::uint64_t at = it->first + i;
+      if (at >= offset && at < offset + out.size()) out[at - offset] = it->second[i];
+    }
+  }
+}
+
+std::array<std::uint8_t, kDirEntryBytes> FatVolume::readSlot(const DirRef& dir,
+                                                             std::size_t slot) const {
+  std::array<std::uint8_t, kDirEntryBytes> out{};
+  readBytes(dir.slotOffset(slot), out);
+  return out;
+}
+
+std::vector<FoundEntry> FatVolume::entries(const DirRef& dir) const {
+  std::vector<FoundEntry> out;
+  // A folder is read a cluster at a time rather than a slot at a time.
+  std::vector<std::uint8_t> block(dir.extentBytes);
+  std::size_t perExtent = dir.extentBytes / kDirEntryBytes;
+  std::optional<std::size_t> longStart;
+  for (std::size_t x = 0; x < dir.extents.size(); ++x) {
+    readBytes(dir.extents[x], block);
+    for (std::size_t i = 0; i < perExtent; ++i) {
+      std::span<const std::uint8_t> s(block.data() + i * kDirEntryBytes, kDirEntryBytes);
+      std::size_t slot = x * perExtent + i;
+      switch (slotKind(s)) {
+        case SlotKind::kEnd:
+          return out;
+        case SlotKind::kFree:
+          longStart.reset();
+          break;
+        case SlotKind::kLongName:
+          if (!longStart) longStart = slot;
+          break;
+        case SlotKind::kVolume:
+        case SlotKind::kEntry:
+          out.push_back({parseDirEntry(s), slot, longStart.value_or(slot)});
+          longStart.reset();
+          break;
+      }
+    }
+  }
+  return out;
+}
+
+std::optional<FoundEntry> FatVolume::findIn(const DirRef& dir, const ShortName& name) const {
+  for (const FoundEntry& f : entries(dir)) {
+    if ((f.entry.attributes & 0x3F) != kAttrLongName && (f.entry.attributes & kAttrVolume) == 0 &&
+        f.entry.name == name)
+      return f;
+  }
+  return std::nullopt;
+}
+
+DirRef FatVolume::dirOf(const std::vector<std::string>& parts) const {
+  DirRef dir = rootDir();
+  for (const std::string& part : parts) {
+    auto name = shortNameOf(part);
+    if (!name) throw DosError(DosErrc::kPathNotFound);
+    auto found = findIn(dir, *name);
+    if (!found || !(found->entry.attributes & kAttrDirectory))
+      throw DosError(DosErrc::kPathNotFound);
+    if (found->entry.firstCluster == 0) damaged();
+    auto sub = subDir(found->entry.firstCluster);
+    if (!sub) damaged();
+    dir = std::move(*sub);
+  }
+  return dir;
+}
+
+FatVolume::Resolved FatVolume::resolve(std::string_view path) const {
+  auto parts = splitPath(path);
+  if (parts.empty()) throw DosError(DosErrc::kAccessDenied);
+  std::string last = parts.back();
+  parts.pop_back();
+  Resolved r{dirOf(parts), {}, std::nullopt};
+  auto name = shortNameOf(last);
+  if (!name) throw DosError(DosErrc::kBadFileName);
+  r.name = *name;
+  r.found = findIn(r.parent, r.name);
+  return r;
+}
+
+std::vector<std::uint32_t> FatVolume::chainOf(const DirEntry& e) const {
+  auto chain = fat_.chain(e.firstCluster);
+  if (!chain) damaged();
+  if (!(e.attributes & kAttrDirectory)) {
+    std::uint64_t needed =
+        (std::uint64_t(e.size) + layout_.bytesPerCluster - 1) / layout_.bytesPerCluster;
+    if (chain->size() < needed) damaged();
+    chain->resize(needed);
+  }
+  return *chain;
+}
+
+// ---- reading ----
+
+namespace {
+FatFileInfo infoOf(const DirEntry& e) {
+  FatFileInfo i;
+  i.name = displayName(e.name);
+  i.attributes = e.attributes;
+  i.size = (e.attributes & kAttrDirectory) ? 0 : e.size;
+  i.modified = unixTimeOf(e.writeDate, e.writeTime);
+  i.firstCluster = e.firstCluster;
+  return i;
+}
+}  // namespace
+
+std::optional<FatFileInfo> FatVolume::stat(std::string_view path) const {
+  auto parts = splitPath(path);
+  if (parts.empty()) {
+    FatFileInfo root;
+    root.name = "\\";
+    root.attributes = kAttrDirectory;
+    return root;
+  }
+  try {
+    Resolved r = resolve(path);
+    if (!r.found) return std::nullopt;
+    return infoOf(r.found->entry);
+  } catch (const DosError& e) {
+    if (e.code() == DosErrc::kPathNotFound || e.code() == DosErrc::kBadFileName)
+      return std::nullopt;
+    throw;
+  }
+}
+
+std::vector<FatFileInfo> FatVolume::list(std::string_view folder) const {
+  DirRef dir = dirOf(splitPath(folder));
+  std::vector<FatFileInfo> out;
+  for (const FoundEntry& f : entries(dir)) {
+    if ((f.entry.attributes & kAttrVolume) || isDotEntry(f.entry)) continue;
+    out.push_back(infoOf(f.entry));
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> FatVolume::readFile(std::string_view path) const {
+  Resolved r = resolve(path);
+  if (!r.found) throw DosError(DosErrc::kFileNotFound);
+  if (r.found->entry.attributes & kAttrDirectory) throw DosError(DosErrc::kAccessDenied);
+  std::vector<std::uint32_t> chain = chainOf(r.found->entry);
+  std::vector<std::uint8_t> out(r.found->entry.size);
+  std::uint32_t bpc = layout_.bytesPerCluster;
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    std::size_t at = i * bpc;
+    std::size_t n = std::min<std::size_t>(bpc, out.size() - at);
+    image_->read(layout_.clusterOffset(chain[i]), std::span(out.data() + at, n));
+  }
+  return out;
+}
+
+// ---- held-back writes ----
+
+void FatVolume::writeSlot(const DirRef& dir, std::size_t slot, const DirEntry& entry) {
+  auto bytes = writeDirEntry(entry);
+  std::uint64_t offset = dir.slotOffset(slot);
+  std::uint64_t bps = layout_.bytesPerSector;
+  std::uint64_t sector = offset / bps * bps;
+  auto it = dirty_.find(sector);
+  if (it == dirty_.end()) {
+    std::vector<std::uint8_t> data(bps);
+    image_->read(sector, data);
+    it = dirty_.emplace(sector, std::move(data)).first;
+  }
+  std::copy(bytes.begin(), bytes.end(), it->second.begin() + std::ptrdiff_t(offset - sector));
+}
+
+void FatVolume::markDeleted(const DirRef& dir, const FoundEntry& found) {
+  for (std::size_t s = found.firstSlot; s <= found.slot; ++s) {
+    auto raw = readSlot(dir, s);
+    DirEntry e = parseDirEntry(raw);
+    e.name[0] = kDeletedMark;
+    // A deleted long-name part must not read as a long-name part any more than as an entry.
+    writeSlot(dir, s, e);
+  }
+}
+
+void FatVolume::writeData(std::uint64_t offset, std::span<const std::uint8_t> data) {
+  image_->write(offset, data);
+  dataWritten_ = true;
+}
+
+std::optional<std::uint32_t> FatVolume::allocateCluster() {
+  std::uint32_t total = layout_.clusterCount;
+  for (std::uint32_t i = 0; i < total; ++i) {
+    std::uint32_t c = 2 + (allocHint_ - 2 + i) % total;
+    if (fat_.get(c) == kFreeCluster) {
+      fat_.set(c, fat_.endOfChain());
+      allocHint_ = c + 1 >= total + 2 ? 2 : c + 1;
+      return c;
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::uint32_t> FatVolume::allocateChain(std::size_t clusters) {
+  if (clusters > fat_.freeCount()) throw DosError(DosErrc::kDiskFull);
+  std::vector<std::uint32_t> chain;
+  chain.reserve(clusters);
+  for (std::size_t i = 0; i < clusters; ++i) {
+    auto c = allocateCluster();
+    if (!c) throw DosError(DosErrc::kDiskFull);
+    if (!chain.empty()) fat_.set(chain.back(), *c);
+    chain.push_back(*c);
+  }
+  return chain;
+}
+
+std::vector<std::uint32_t> FatVolume::writeChain(std::span<const std::uint8_t> data) {
+  std::uint32_t bpc = layout_.bytesPerCluster;
+  std::size_t clusters = (data.size() + bpc - 1) / bpc;
+  std::vector<std::uint32_t> chain = allocateChain(clusters);
+  std::vector<std::uint8_t> last(bpc, 0);
+  std::size_t sinceCommit = 0;
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    std::size_t at = i * bpc;
+    std::size_t n = std::min<std::size_t>(bpc, data.size() - at);
+    if (n == bpc) {
+      writeData(layout_.clusterOffset(chain[i]), data.subspan(at, n));
+    } else {
+      std::fill(last.begin(), last.end(), 0);
+      std::copy_n(data.begin() + std::ptrdiff_t(at), n, last.begin());
+      writeData(layout_.clusterOffset(chain[i]), last);
+    }
+    sinceCommit += n;
+    if (sinceCommit >= kCommitEveryBytes && i + 1 < chain.size()) {
+      image_->sync();
+      flushFat();
+      sinceCommit = 0;
+    }
+  }
+  return chain;
+}
+
+std::size_t FatVolume::freeSlot(DirRef& dir) {
+  std::size_t count = dir.slotCount();
+  for (std::size_t s = 0; s < count; ++s) {
+    auto raw = readSlot(dir, s);
+    SlotKind k = slotKind(raw);
+    if (k == SlotKind::kEnd || k == SlotKind::kFree) return s;
+  }
+  if (dir.firstCluster == 0) throw DosError(DosErrc::kTooManyFiles);
+  if (count + dir.extentBytes / kDirEntryBytes > 65536) throw DosError(DosErrc::kTooManyFiles);
+  auto c = allocateCluster();
+  if (!c) throw DosError(DosErrc::kDiskFull);
+  std::vector<std::uint8_t> zeros(layout_.bytesPerCluster, 0);
+  writeData(layout_.clusterOffset(*c), zeros);
+  auto chain = fat_.chain(dir.firstCluster);
+  if (!chain || chain->empty()) damaged();
+  fat_.set(chain->back(), *c);
+  dir.extents.push_back(layout_.clusterOffset(*c));
+  return count;
+}
+
+void FatVolume::addEntry(const DirRef& dir, const DirEntry& entry) {
+  DirRef d = dir;
+  std::size_t slot = freeSlot(d);
+  writeSlot(d, slot, entry);
+}
+
+void FatVolume::writeFileData(const Resolved& at, std::span<const std::uint8_t> data) {
+  DirEntry e;
+  std::vector<std::uint32_t> old;
+  if (at.found) {
+    e = at.found->entry;
+    if (e.attributes & kAttrDirectory) throw DosError(DosErrc::kAccessDenied);
+    if (e.attributes & kAttrReadOnly) throw DosError(DosErrc::kAccessDenied);
+    old = chainOf(e);
+    auto full = fat_.chain(e.firstCluster);
+    if (full) old = *full;  // clusters past the size go too
+  } else {
+    e.name = at.name;
+    DosTime t = dosTimeOf(now());
+    e.createDate = t.date;
+    e.createTime = t.time;
+  }
+  std::uint32_t bpc = layout_.bytesPerCluster;
+  std::size_t needed = (data.size() + bpc - 1) / bpc + (at.found ? 0 : 1);
+  if (at.found && !old.empty() && needed > fat_.freeCount()) {
+    // Too little room beside the old content: it goes first, as DOS would truncate it.
+    DirEntry emptied = e;
+    emptied.firstCluster = 0;
+    emptied.size = 0;
+    writeSlot(at.parent, at.found->slot, emptied);
+    pendingFree_.insert(pendingFree_.end(), old.begin(), old.end());
+    old.clear();
+    flush();
+  }
+  std::vector<std::uint32_t> chain = writeChain(data);
+  DosTime t = dosTimeOf(now());
+  e.attributes = std::uint8_t((e.attributes & kChangeableAttributes) | kAttrArchive);
+  e.writeDate = t.date;
+  e.writeTime = t.time;
+  e.accessDate = t.date;
+  e.firstCluster = chain.empty() ? 0 : std::uint16_t(chain.front());
+  e.size = std::uint32_t(data.size());
+  if (at.found) {
+    writeSlot(at.parent, at.found->slot, e);
+  } else {
+    addEntry(at.parent, e);
+  }
+  pendingFree_.insert(pendingFree_.end(), old.begin(), old.end());
+}
+
+void FatVolume::writeFile(std::string_view path, std::span<const std::uint8_t> data) {
+  if (data.size() > 0xFFFFFFFFull) throw DosError(DosErrc::kDiskFull);
+  change([&] { writeFileData(resolve(path), data); });
+}
+
+void FatVolume::appendFile(std::string_view path, std::span<const std::uint8_t> data) {
+  // Appending writes the whole file anew, so that the old content stays whole until the new
+  // entry is written.
+  change([&] {
+    Resolved r = resolve(path);
+    std::vector<std::uint8_t> content;
+    if (r.found) content = readFile(path);
+    content.insert(content.end(), data.begin(), data.end());
+    writeFileData(r, content);
+  });
+}
+
+void FatVolume::deleteFile(std::string_view path) {
+  change([&] {
+    Resolved r = resolve(path);
+    if (!r.found) throw DosError(DosErrc::kFileNotFound);
+    const DirEntry& e = r.found->entry;
+    if (e.attributes & kAttrDirectory) throw DosError(DosErrc::kAccessDenied);
+    if (e.attributes & kAttrReadOnly) throw DosError(DosErrc::kAccessDenied);
+    auto chain = fat_.chain(e.firstCluster);
+    if (!chain) damaged();
+    markDeleted(r.parent, *r.found);
+    pendingFree_.insert(pendingFree_.end(), chain->begin(), chain->end());
+  });
+}
+
+void FatVolume::rename(std::string_view from, std::string_view to) {
+  change([&] {
+    Resolved a = resolve(from);
+    if (!a.found) throw DosError(DosErrc::kFileNotFound);
+    Resolved b = resolve(to);
+    if (b.found) throw DosError(DosErrc::kFileExists);
+    DirEntry e = a.found->entry;
+    e.name = b.name;
+    if (a.parent.firstCluster == b.parent.firstCluster) {
+      // Long-name parts of the old name would no longer match the new one.
+      for (std::size_t s = a.found->firstSlot; s < a.found->slot; ++s) {
+        DirEntry part = parseDirEntry(readSlot(a.parent, s));
+        part.name[0] = kDeletedMark;
+        writeSlot(a.parent, s, part);
+      }
+      writeSlot(a.parent, a.found->slot, e);
+      return;
+    }
+    // A folder's .. would have to change with it; DOS moves only files between folders.
+    if (e.attributes & kAttrDirectory) throw DosError(DosErrc::kAccessDenied);
+    // The old entry goes first: a kill in between loses the chain rather than sharing it.
+    markDeleted(a.parent, *a.found);
+    flush();
+    addEntry(b.parent, e);
+  });
+}
+
+void FatVolume::makeFolder(std::string_view path) {
+  change([&] {
+    Resolved r = resolve(path);
+    if (r.found) throw DosError(DosErrc::kFileExists);
+    auto c = allocateCluster();
+    if (!c) throw DosError(DosErrc::kDiskFull);
+    DosTime t = dosTimeOf(now());
+    DirEntry self;
+    self.name = dotName(1);
+    self.attributes = kAttrDirectory;
+    self.createDate = self.writeDate = self.accessDate = t.date;
+    self.createTime = self.writeTime = t.time;
+    self.firstCluster = std::uint16_t(*c);
+    DirEntry parent = self;
+    parent.name = dotName(2);
+    parent.firstCluster = r.parent.firstCluster;
+    std::vector<std::uint8_t> block(layout_.bytesPerCluster, 0);
+    auto a = writeDirEntry(self);
+    auto b = writeDirEntry(parent);
+    std::copy(a.begin(), a.end(), block.begin());
+    std::copy(b.begin(), b.end(), block.begin() + kDirEntryBytes);
+    writeData(layout_.clusterOffset(*c), block);
+    DirEntry e = self;
+    e.name = r.name;
+    addEntry(r.parent, e);
+  });
+}
+
+void FatVolume::removeFolder(std::string_view path) {
+  change([&] {
+    if (splitPath(path).empty()) throw DosError(DosErrc::kAccessDenied);
+    Resolved r = resolve(path);
+    if (!r.found || !(r.found->entry.attributes & kAttrDirectory))
+      throw DosError(DosErrc::kPathNotFound);
+    auto sub = subDir(r.found->entry.firstCluster);
+    if (!sub) damaged();
+    for (const FoundEntry& f : entries(*sub)) {
+      if (!isDotEntry(f.entry)) throw DosError(DosErrc::kDirectoryNotEmpty);
+    }
+    auto chain = fat_.chain(r.found->entry.firstCluster);
+    markDeleted(r.parent, *r.found);
+    pendingFree_.insert(pendingFree_.end(), chain->begin(), chain->end());
+  });
+}
+
+void FatVolume::setAttributes(std::string_view path, std::uint8_t attributes) {
+  change([&] {
+    Resolved r = resolve(path);
+    if (!r.found) throw DosError(DosErrc::kFileNotFound);
+    DirEntry e = r.found->entry;
+    e.attributes = std::uint8_t((attributes & kChangeableAttributes) |
+                                (e.attributes & ~kChangeableAttributes));
+    writeSlot(r.parent, r.found->slot, e);
+  });
+}
+
+void FatVolume::setModified(std::string_view path, std::int64_t hostTime) {
+  change([&] {
+    Resolved r = resolve(path);
+    if (!r.found) throw DosError(DosErrc::kFileNotFound);
+    DirEntry e = r.found->entry;
+    DosTime t = dosTimeOf(hostTime);
+    e.writeDate = t.date;
+    e.writeTime = t.time;
+    writeSlot(r.parent, r.found->slot, e);
+  });
+}
+
+// ---- label, serial, space ----
+
+std::optional<std::string> FatVolume::label() const {
+  for (const FoundEntry& f : entries(rootDir())) {
+    if ((f.entry.attributes & 0x3F) != kAttrLongName && (f.entry.attributes & kAttrVolume) &&
+        !(f.entry.attributes & kAttrDirectory))
+      return labelText(f.entry.name);
+  }
+  if (boot_.extended && boot_.label.size() == 11) {
+    ShortName n;
+    std::copy(boot_.label.begin(), boot_.label.end(), n.begin());
+    std::string text = labelText(n);
+    if (!text.empty() && text != "NO NAME") return text;
+  }
+  return std::nullopt;
+}
+
+void FatVolume::writeBootFields() {
+  std::vector<std::uint8_t> sector(kSectorBytes);
+  readBytes(layout_.volumeOffset, sector);
+  if (sector[38] != 0x29) return;  // an old boot sector has no room for them
+  for (int i = 0; i < 4; ++i) sector[39 + std::size_t(i)] = std::uint8_t(boot_.serial >> (8 * i));
+  for (std::size_t i = 0; i < 11; ++i)
+    sector[43 + i] = i < boot_.label.size() ? std::uint8_t(boot_.label[i]) : ' ';
+  std::uint64_t bps = layout_.bytesPerSector;
+  auto it = dirty_.find(layout_.volumeOffset);
+  if (it == dirty_.end()) {
+    std::vector<std::uint8_t> whole(bps);
+    image_->read(layout_.volumeOffset, whole);
+    it = dirty_.emplace(layout_.volumeOffset, std::move(whole)).first;
+  }
+  std::copy(sector.begin(), sector.end(), it->second.begin());
+}
+
+void FatVolume::setLabel(std::string_view label) {
+  std::optional<ShortName> name;
+  if (!label.empty()) {
+    name = labelNameOf(label);
+    if (!name) throw DosError(DosErrc::kBadFileName);
+  }
+  change([&] {
+    DirRef root = rootDir();
+    std::optional<FoundEntry> existing;
+    for (const FoundEntry& f : entries(root)) {
+      if ((f.entry.attributes & 0x3F) != kAttrLongName && (f.entry.attributes & kAttrVolume) &&
+          !(f.entry.attributes & kAttrDirectory)) {
+        existing = f;
+        break;
+      }
+    }
+    if (name) {
+      DirEntry e;
+      if (existing) e = existing->entry;
+      e.name = *name;
+      e.attributes = kAttrVolume | kAttrArchive;
+      DosTime t = dosTimeOf(now());
+      e.writeDate = t.date;
+      e.writeTime = t.time;
+      e.firstCluster = 0;
+      e.size = 0;
+      if (existing) {
+        writeSlot(root, existing->slot, e);
+      } else {
+        addEntry(root, e);
+      }
+      boot_.label.assign(name->begin(), name->end());
+    } else {
+      if (existing) markDeleted(root, *existing);
+      boot_.label = "NO NAME    ";
+    }
+    writeBootFields();
+  });
+}
+
+void FatVolume::setSerial(std::uint32_t serial) {
+  change([&] {
+    boot_.serial = serial;
+    writeBootFields();
+  });
+}
+
+FreeSpace FatVolume::freeSpace() const {
+  return {layout_.bytesPerCluster, layout_.clusterCount, fat_.freeCount()};
+}
+
+// ---- ordered writes ----
+
+void FatVolume::flushFat() {
+  const std::vector<std::uint8_t>& now = fat_.bytes();
+  std::size_t bps = layout_.bytesPerSector;
+  bool wrote = false;
+  for (std::size_t at = 0; at < now.size(); at += bps) {
+    std::size_t n = std::min(bps, now.size() - at);
+    if (std::equal(now.begin() + std::ptrdiff_t(at), now.begin() + std::ptrdiff_t(at + n),
+                   diskFat_.begin() + std::ptrdiff_t(at)))
+      continue;
+    for (std::uint32_t copy = 0; copy < layout_.fatCount; ++copy) {
+      image_->write(layout_.fatOffset + std::uint64_t(copy) * layout_.fatBytes + at,
+                    std::span(now.data() + at, n));
+    }
+    wrote = true;
+  }
+  if (wrote) {
+    image_->sync();
+    diskFat_ = now;
+  }
+}
+
+void FatVolume::flush() {
+  if (image_->readOnly()) return;
+  if (dataWritten_) image_->sync();
+  dataWritten_ = false;
+  flushFat();
+  if (!dirty_.empty()) {
+    for (const auto& [offset, bytes] : dirty_) image_->write(offset, bytes);
+    image_->sync();
+    dirty_.clear();
+  }
+  if (!pendingFree_.empty()) {
+    for (std::uint32_t c : pendingFree_) fat_.set(c, kFreeCluster);
+    pendingFree_.clear();
+    flushFat();
+  }
+  if (snapshot_ && *snapshot_) **snapshot_ = Snapshot{fat_, dirty_, pendingFree_};
+}
+
+}  // namespace vex::dos::fat
