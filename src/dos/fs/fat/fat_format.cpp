@@ -162,7 +162,8 @@ FormatResult formatImage(ImageFile& image, const FormatOptions& options, std::in
   boot.typeName = layout->type == FatType::kFat12 ? "FAT12   " : "FAT16   ";
 
   std::uint64_t end = offset + layout->volumeBytes;
-  if (image.size() < end) image.resize(end);
+  std::uint64_t had = image.size();
+  if (had < end) image.resize(end);
   // Reserved sectors, FATs and root: zeros, then the boot sector and the FATs' first entries.
   std::vector<std::uint8_t> zeros(1u << 20, 0);
   auto zero = [&](std::uint64_t from, std::uint64_t to) {
@@ -172,7 +173,9 @@ FormatResult formatImage(ImageFile& image, const FormatOptions& options, std::in
       from += n;
     }
   };
-  zero(offset, options.quick ? layout->dataOffset : end);
+  zero(offset, layout->dataOffset);
+  // Grown bytes read as zeros already; only /U overwrites what was there.
+  if (options.unconditional) zero(layout->dataOffset, std::min(end, had));
   FatTable table(layout->type, layout->clusterCount, std::vector<std::uint8_t>(layout->fatBytes));
   table.set(0, (layout->type == FatType::kFat12 ? 0xF00u : 0xFF00u) | boot.media);
   table.set(1, table.endOfChain());

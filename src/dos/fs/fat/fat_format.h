@@ -16,6 +16,7 @@ inline constexpr std::uint64_t kLargestImageBytes = 2ull << 30;
 struct FormatOptions {
   std::optional<std::uint64_t> sizeBytes;  // /F:size; else the image's own format or length
   bool quick = false;                      // keep the geometry, clear FATs and root only
+  bool unconditional = false;              // /U: the data area is overwritten too
   std::string label;                       // empty for none
   std::optional<std::uint32_t> serial;     // else made from the time
 };
