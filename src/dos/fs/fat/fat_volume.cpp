@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "dos/fs/fat/fat_check.h"
 #include "dos/fs/fat/fat_errors.h"
 #include "dos/fs/fat/partition_table.h"
 
@@ -76,14 +77,19 @@ void FatVolume::mount() {
   dirty_.clear();
   pendingFree_.clear();
   damaged_ = false;
+  checked_ = false;
 }
 
 std::int64_t FatVolume::now() const {
   return clock_ ? clock_() : static_cast<std::int64_t>(std::time(nullptr));
 }
 
-void FatVolume::requireWritable() const {
+void FatVolume::requireWritable() {
   if (image_->readOnly()) throw writeProtected(drive());
+  if (!checked_) {
+    checked_ = true;
+    if (checkVolume(*this).damaged()) damaged_ = true;
+  }
   // A damaged volume is not written until it has been checked and mended.
   if (damaged_) throw generalFailure(drive());
 }

@@ -116,7 +116,10 @@ class FatVolume {
   void writeData(std::uint64_t offset, std::span<const std::uint8_t> data);
   std::optional<std::uint32_t> allocateCluster();
   void addEntry(const DirRef& dir, const DirEntry& entry);
-  void clearDamage() { damaged_ = false; }
+  void clearDamage() {
+    damaged_ = false;
+    checked_ = true;
+  }
 
  private:
   struct Snapshot {
@@ -135,7 +138,9 @@ class FatVolume {
   // Runs a change; on any failure the held-back changes go back to where they were.
   template <class F>
   void change(F&& f);
-  void requireWritable() const;
+  // Read-only images refuse, and so does a damaged one: the first change after mounting
+  // checks the whole volume first.
+  void requireWritable();
   [[noreturn]] void damaged() const;
 
   std::vector<std::string> splitPath(std::string_view path) const;
@@ -164,6 +169,7 @@ class FatVolume {
   bool dataWritten_ = false;
   std::uint32_t allocHint_ = 2;
   mutable bool damaged_ = false;
+  bool checked_ = false;
   std::optional<Snapshot>* snapshot_ = nullptr;
 };
 
