@@ -682,22 +682,25 @@ FreeSpace FatVolume::freeSpace() const {
 void FatVolume::flushFat() {
   const std::vector<std::uint8_t>& now = fat_.bytes();
   std::size_t bps = layout_.bytesPerSector;
-  bool wrote = false;
+  std::vector<std::size_t> changed;
   for (std::size_t at = 0; at < now.size(); at += bps) {
     std::size_t n = std::min(bps, now.size() - at);
-    if (std::equal(now.begin() + std::ptrdiff_t(at), now.begin() + std::ptrdiff_t(at + n),
-                   diskFat_.begin() + std::ptrdiff_t(at)))
-      continue;
-    for (std::uint32_t copy = 0; copy < layout_.fatCount; ++copy) {
+    if (!std::equal(now.begin() + std::ptrdiff_t(at), now.begin() + std::ptrdiff_t(at + n),
+                    diskFat_.begin() + std::ptrdiff_t(at)))
+      changed.push_back(at);
+  }
+  if (changed.empty()) return;
+  // The first copy whole before the others, back to back: the first one, which checkers
+  // read, is never older than the rest, and the copies differ only for those few writes.
+  for (std::uint32_t copy = 0; copy < layout_.fatCount; ++copy) {
+    for (std::size_t at : changed) {
+      std::size_t n = std::min(bps, now.size() - at);
       image_->write(layout_.fatOffset + std::uint64_t(copy) * layout_.fatBytes + at,
                     std::span(now.data() + at, n));
     }
-    wrote = true;
   }
-  if (wrote) {
-    image_->sync();
-    diskFat_ = now;
-  }
+  image_->sync();
+  diskFat_ = now;
 }
 
 void FatVolume::flush() {
