@@ -98,8 +98,13 @@ Walk walk(const FatVolume& v) {
         seenFolders.insert(e.firstCluster);
         ++r.directories;
         r.directoryBytes += std::uint64_t(rec.owned.size()) * l.bytesPerCluster;
+        // Its own clusters, even when its chain is broken: the mend keeps those.
         if (!rec.owned.empty() && rec.sharedFrom == 0) {
-          if (auto sub = v.subDir(e.firstCluster)) folders.emplace_back(*sub, rec.path);
+          DirRef sub;
+          sub.firstCluster = e.firstCluster;
+          sub.extentBytes = l.bytesPerCluster;
+          for (std::uint32_t own : rec.owned) sub.extents.push_back(l.clusterOffset(own));
+          folders.emplace_back(std::move(sub), rec.path);
         }
       } else {
         std::uint64_t chainBytes = std::uint64_t(rec.owned.size()) * l.bytesPerCluster;

@@ -419,7 +419,12 @@ std::size_t FatVolume::freeSlot(DirRef& dir) {
 void FatVolume::addEntry(const DirRef& dir, const DirEntry& entry) {
   DirRef d = dir;
   std::size_t slot = freeSlot(d);
+  bool wasEnd = slotKind(readSlot(d, slot)) == SlotKind::kEnd;
   writeSlot(d, slot, entry);
+  // Slots past the end mark are free whatever they hold; the mark moves on by one so that
+  // none of them comes back into the folder.
+  if (wasEnd && slot + 1 < d.slotCount() && slotKind(readSlot(d, slot + 1)) != SlotKind::kEnd)
+    writeSlot(d, slot + 1, DirEntry{});
 }
 
 void FatVolume::writeFileData(const Resolved& at, std::span<const std::uint8_t> data) {

@@ -267,6 +267,40 @@ TEST_F(FatDamageTest, LostChainsBecomeCheckFilesInTheRoot) {
   expectClean(image);
 }
 
+TEST_F(FatDamageTest, MendingTwiceFindsNothingTheSecondTime) {
+  struct Case {
+    const char* what;
+    std::function<void(const testing::stdfs::path&)> spoil;
+  };
+  const Case cases[] = {
+      // Entries past an end mark are free: files made by the mend must not bring them back.
+      {"end mark over the first root entry",
+       [&](const testing::stdfs::path& p) {
+         patchBytes(p, where(p, "", "A.BIN").layout.rootOffset, {0});
+       }},
+      // A folder whose chain breaks still has the entries of its own clusters checked.
+      {"broken folder chain over a bad entry",
+       [&](const testing::stdfs::path& p) {
+         auto sub = where(p, "", "SUB");
+         auto inner = where(p, "\\SUB", "INNER");
+         patchFat(p, sub.layout, sub.firstCluster, 0);
+         patchBytes(p, inner.slotOffset + 26, {std::uint8_t(sub.firstCluster), 0});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto image = healthy();
+    c.spoil(image);
+    {
+      FatVolume v(image, ImageFile::Mode::kReadWrite, 'A');
+      mendVolume(v);
+      auto again = checkVolume(v);
+      EXPECT_TRUE(again.clean()) << again.problems.size() << " " << again.crossLinks.size();
+    }
+    expectClean(image);
+  }
+}
+
 TEST_F(FatDamageTest, ACleanVolumeChecksCleanWithItsCounts) {
   auto image = healthy();
   FatVolume v(image, ImageFile::Mode::kReadOnly, 'A');
