@@ -123,9 +123,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const DosError&) {
     }
     CheckResult before = mendVolume(v);
-    if (getenv("FAT_DEBUG"))
+    if (getenv("FAT_DEBUG")) {
       for (const auto& p : before.problems)
         std::fprintf(stderr, "before mend: %s: %s\n", p.path.c_str(), p.what.c_str());
+      for (const auto& c : before.crossLinks)
+        std::fprintf(stderr, "before mend: %s and %s share %u\n", c.first.c_str(), c.second.c_str(),
+                     c.cluster);
+      std::fprintf(stderr, "before mend: %u lost in %u\n", before.lostClusters, before.lostChains);
+    }
     CheckResult after = checkVolume(v);
     if (after.damaged()) {
       for (const auto& p : after.problems)

@@ -150,9 +150,11 @@ Walk walk(const FatVolume& v) {
 
 CheckResult checkVolume(const FatVolume& volume) { return walk(volume).result; }
 
-CheckResult mendVolume(FatVolume& v, const MendOptions& options) {
-  if (v.readOnly()) throw writeProtected(v.drive());
-  Walk w = walk(v);
+namespace {
+
+// Mends the records one walk found. What lay behind damage (the folders inside a folder
+// whose clusters were shared) is only seen by the next walk.
+void mendRecords(FatVolume& v, Walk& w) {
   const Layout& l = v.layout();
   const FatTable& fat = v.fat();
   std::uint32_t end = fat.endOfChain();
@@ -165,8 +167,17 @@ CheckResult mendVolume(FatVolume& v, const MendOptions& options) {
       v.writeSlot(rec.parent, rec.found.slot, e);
       continue;
     }
-    // The second file of a cross link: its own copy of the clusters it shares.
-    if (rec.sharedFrom != 0) {
+    bool folder = (e.attributes & kAttrDirectory) != 0;
+    // A folder that runs into another's clusters ends where its own end: a copy would hold
+    // the same entries and share again.
+    if (rec.sharedFrom != 0 && folder) {
+      if (rec.owned.empty()) {
+        e.firstCluster = 0;
+      } else {
+        v.setFatEntry(rec.owned.back(), end);
+      }
+    } else if (rec.sharedFrom != 0) {
+      // The second file of a cross link: its own copy of the clusters it shares.
       std::vector<std::uint32_t> tail;
       for (std::uint32_t c = rec.sharedFrom; l.validCluster(c) && tail.size() < l.clusterCount;) {
         tail.push_back(c);
@@ -197,7 +208,6 @@ CheckResult mendVolume(FatVolume& v, const MendOptions& options) {
         v.setFatEntry(rec.owned.back(), end);
       }
     }
-    bool folder = (e.attributes & kAttrDirectory) != 0;
     if (folder) {
       if (rec.owned.empty()) e.name[0] = kDeletedMark;  // a folder with no clusters left
     } else {
@@ -221,9 +231,28 @@ CheckResult mendVolume(FatVolume& v, const MendOptions& options) {
     if (writeDirEntry(e) != before) v.writeSlot(rec.parent, rec.found.slot, e);
   }
   v.flush();
+}
+
+// Each pass mends what it sees and can only uncover entries below it, so a few passes reach
+// every folder of any tree a disk can hold.
+constexpr int kMendPasses = 32;
+
+}  // namespace
+
+CheckResult mendVolume(FatVolume& v, const MendOptions& options) {
+  if (v.readOnly()) throw writeProtected(v.drive());
+  const Layout& l = v.layout();
+  const FatTable& fat = v.fat();
+  std::uint32_t end = fat.endOfChain();
+  Walk first = walk(v);
+  Walk w = first;
+  for (int pass = 0; pass < kMendPasses && w.result.damaged(); ++pass) {
+    mendRecords(v, w);
+    w = walk(v);
+  }
 
   // Lost chains, found again now that the owned ones are mended.
-  Walk after = walk(v);
+  Walk& after = w;
   std::vector<bool> lost(l.clusterCount + 2, false), pointedTo(l.clusterCount + 2, false);
   for (std::uint32_t c = 2; c < l.clusterCount + 2; ++c) {
     std::uint32_t value = fat.get(c);
@@ -287,7 +316,7 @@ CheckResult mendVolume(FatVolume& v, const MendOptions& options) {
   }
   v.flush();
   v.clearDamage();
-  return w.result;
+  return first.result;
 }
 
 }  // namespace vex::dos::fat

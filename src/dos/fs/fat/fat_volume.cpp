@@ -179,7 +179,8 @@ std::vector<FoundEntry> FatVolume::entries(const DirRef& dir) const {
   // A folder is read a cluster at a time rather than a slot at a time.
   std::vector<std::uint8_t> block(dir.extentBytes);
   std::size_t perExtent = dir.extentBytes / kDirEntryBytes;
-  std::optional<std::size_t> longStart;
+  constexpr std::size_t kNoLongName = SIZE_MAX;
+  std::size_t longStart = kNoLongName;
   for (std::size_t x = 0; x < dir.extents.size(); ++x) {
     readBytes(dir.extents[x], block);
     for (std::size_t i = 0; i < perExtent; ++i) {
@@ -189,15 +190,15 @@ std::vector<FoundEntry> FatVolume::entries(const DirRef& dir) const {
         case SlotKind::kEnd:
           return out;
         case SlotKind::kFree:
-          longStart.reset();
+          longStart = kNoLongName;
           break;
         case SlotKind::kLongName:
-          if (!longStart) longStart = slot;
+          if (longStart == kNoLongName) longStart = slot;
           break;
         case SlotKind::kVolume:
         case SlotKind::kEntry:
-          out.push_back({parseDirEntry(s), slot, longStart.value_or(slot)});
-          longStart.reset();
+          out.push_back({parseDirEntry(s), slot, longStart == kNoLongName ? slot : longStart});
+          longStart = kNoLongName;
           break;
       }
     }
@@ -305,10 +306,13 @@ std::vector<std::uint8_t> FatVolume::readFile(std::string_view path) const {
   std::vector<std::uint32_t> chain = chainOf(r.found->entry);
   std::vector<std::uint8_t> out(r.found->entry.size);
   std::uint32_t bpc = layout_.bytesPerCluster;
-  for (std::size_t i = 0; i < chain.size(); ++i) {
+  for (std::size_t i = 0; i < chain.size();) {
+    std::size_t run = 1;
+    while (i + run < chain.size() && chain[i + run] == chain[i] + run) ++run;
     std::size_t at = i * bpc;
-    std::size_t n = std::min<std::size_t>(bpc, out.size() - at);
+    std::size_t n = std::min<std::size_t>(run * bpc, out.size() - at);
     image_->read(layout_.clusterOffset(chain[i]), std::span(out.data() + at, n));
+    i += run;
   }
   return out;
 }
@@ -374,20 +378,23 @@ std::vector<std::uint32_t> FatVolume::writeChain(std::span<const std::uint8_t> d
   std::uint32_t bpc = layout_.bytesPerCluster;
   std::size_t clusters = (data.size() + bpc - 1) / bpc;
   std::vector<std::uint32_t> chain = allocateChain(clusters);
-  std::vector<std::uint8_t> last(bpc, 0);
   std::size_t sinceCommit = 0;
-  for (std::size_t i = 0; i < chain.size(); ++i) {
+  // Runs of neighbouring clusters go in one write; the last cluster is padded with zeros.
+  for (std::size_t i = 0; i < chain.size();) {
+    std::size_t run = 1;
+    while (i + run < chain.size() && chain[i + run] == chain[i] + run) ++run;
     std::size_t at = i * bpc;
-    std::size_t n = std::min<std::size_t>(bpc, data.size() - at);
-    if (n == bpc) {
-      writeData(layout_.clusterOffset(chain[i]), data.subspan(at, n));
-    } else {
-      std::fill(last.begin(), last.end(), 0);
-      std::copy_n(data.begin() + std::ptrdiff_t(at), n, last.begin());
-      writeData(layout_.clusterOffset(chain[i]), last);
+    std::size_t n = std::min<std::size_t>(run * bpc, data.size() - at);
+    std::size_t whole = n / bpc * bpc;
+    if (whole > 0) writeData(layout_.clusterOffset(chain[i]), data.subspan(at, whole));
+    if (whole < n) {
+      std::vector<std::uint8_t> last(bpc, 0);
+      std::copy_n(data.begin() + std::ptrdiff_t(at + whole), n - whole, last.begin());
+      writeData(layout_.clusterOffset(chain[i]) + whole, last);
     }
+    i += run;
     sinceCommit += n;
-    if (sinceCommit >= kCommitEveryBytes && i + 1 < chain.size()) {
+    if (sinceCommit >= kCommitEveryBytes && i < chain.size()) {
       image_->sync();
       flushFat();
       sinceCommit = 0;
@@ -398,10 +405,14 @@ std::vector<std::uint32_t> FatVolume::writeChain(std::span<const std::uint8_t> d
 
 std::size_t FatVolume::freeSlot(DirRef& dir) {
   std::size_t count = dir.slotCount();
-  for (std::size_t s = 0; s < count; ++s) {
-    auto raw = readSlot(dir, s);
-    SlotKind k = slotKind(raw);
-    if (k == SlotKind::kEnd || k == SlotKind::kFree) return s;
+  std::size_t perExtent = dir.extentBytes / kDirEntryBytes;
+  std::vector<std::uint8_t> block(dir.extentBytes);
+  for (std::size_t x = 0; x < dir.extents.size(); ++x) {
+    readBytes(dir.extents[x], block);
+    for (std::size_t i = 0; i < perExtent; ++i) {
+      SlotKind k = slotKind(std::span(block.data() + i * kDirEntryBytes, kDirEntryBytes));
+      if (k == SlotKind::kEnd || k == SlotKind::kFree) return x * perExtent + i;
+    }
   }
   if (dir.firstCluster == 0) throw DosError(DosErrc::kTooManyFiles);
   if (count + dir.extentBytes / kDirEntryBytes > 65536) throw DosError(DosErrc::kTooManyFiles);
