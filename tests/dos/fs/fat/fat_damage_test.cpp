@@ -278,6 +278,12 @@ TEST_F(FatDamageTest, MendingTwiceFindsNothingTheSecondTime) {
        [&](const testing::stdfs::path& p) {
          patchBytes(p, where(p, "", "A.BIN").layout.rootOffset, {0});
        }},
+      // A folder that runs into a file's clusters: a copy would share again, so it ends.
+      {"folder running into a file",
+       [&](const testing::stdfs::path& p) {
+         patchEntryCluster(p, where(p, "", "SUB"),
+                           std::uint16_t(where(p, "", "A.BIN").firstCluster + 1));
+       }},
       // A folder whose chain breaks still has the entries of its own clusters checked.
       {"broken folder chain over a bad entry",
        [&](const testing::stdfs::path& p) {
