@@ -106,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (size % 3 == 1) bytes.resize(std::size_t(data[size - 1]) * 700);  // truncated images too
   writeAll(fixture.image, bytes);
+  if (const char* keep = getenv("FAT_DEBUG_IMAGE")) writeAll(keep, bytes);
   try {
     FatVolume v(fixture.image, ImageFile::Mode::kReadWrite, 'A');
     try {

@@ -125,10 +125,13 @@ Walk walk(const FatVolume& v) {
     }
   }
 
+  std::vector<bool> freeing(l.clusterCount + 2, false);
+  for (std::uint32_t c : v.pendingFree())
+    if (l.validCluster(c)) freeing[c] = true;
   std::vector<bool> pointedTo(l.clusterCount + 2, false);
   for (std::uint32_t c = 2; c < l.clusterCount + 2; ++c) {
     std::uint32_t value = fat.get(c);
-    if (value == kFreeCluster) {
+    if (value == kFreeCluster || freeing[c]) {
       ++r.freeClusters;
     } else if (fat.isBad(value)) {
       ++r.badClusters;
@@ -139,7 +142,8 @@ Walk walk(const FatVolume& v) {
   }
   for (std::uint32_t c = 2; c < l.clusterCount + 2; ++c) {
     std::uint32_t value = fat.get(c);
-    if (value != kFreeCluster && !fat.isBad(value) && w.owner[c] == -1 && !pointedTo[c])
+    if (value != kFreeCluster && !freeing[c] && !fat.isBad(value) && w.owner[c] == -1 &&
+        !pointedTo[c])
       ++r.lostChains;
   }
   if (r.lostClusters > 0 && r.lostChains == 0) r.lostChains = 1;  // lost clusters in a ring
@@ -241,6 +245,8 @@ constexpr int kMendPasses = 32;
 
 CheckResult mendVolume(FatVolume& v, const MendOptions& options) {
   if (v.readOnly()) throw writeProtected(v.drive());
+  // Changes still held back would read as lost clusters; they are written first.
+  v.flush();
   const Layout& l = v.layout();
   const FatTable& fat = v.fat();
   std::uint32_t end = fat.endOfChain();

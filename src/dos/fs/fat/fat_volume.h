@@ -105,6 +105,8 @@ class FatVolume {
 
   // For the checker and the tools built on the volume.
   const FatTable& fat() const { return fat_; }
+  // Clusters freed by changes not yet flushed: free as soon as their entries are written.
+  const std::vector<std::uint32_t>& pendingFree() const { return pendingFree_; }
   DirRef rootDir() const;
   // A subfolder's slots; nullopt when its chain is damaged.
   std::optional<DirRef> subDir(std::uint16_t firstCluster) const;

@@ -307,6 +307,19 @@ TEST_F(FatDamageTest, MendingTwiceFindsNothingTheSecondTime) {
   }
 }
 
+TEST_F(FatDamageTest, ChangesNotYetFlushedAreNeitherLostNorRecovered) {
+  auto image = healthy();
+  {
+    FatVolume v(image, ImageFile::Mode::kReadWrite, 'A');
+    v.deleteFile("\\A.BIN");  // its clusters are freed only once its entry is written
+    EXPECT_EQ(checkVolume(v).lostClusters, 0u);
+    auto found = mendVolume(v);
+    EXPECT_EQ(found.lostClusters, 0u);
+    EXPECT_FALSE(v.stat("\\FILE0000.CHK"));
+  }
+  expectClean(image);
+}
+
 TEST_F(FatDamageTest, ACleanVolumeChecksCleanWithItsCounts) {
   auto image = healthy();
   FatVolume v(image, ImageFile::Mode::kReadOnly, 'A');
