@@ -63,7 +63,7 @@ struct Fixture {
       v.writeFile("\\DIR\\B.BIN", std::vector<std::uint8_t>(700, 'b'));
       v.writeFile("\\DIR\\SUB\\C", {});
       // A long-name part before a short entry, as other systems write them.
-      DirEntry part;
+      FatDirEntry part;
       part.name = *shortNameOf("XLONGNA.ME");
       part.name[0] = 0x41;
       part.attributes = kAttrLongName;

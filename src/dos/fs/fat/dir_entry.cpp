@@ -27,8 +27,8 @@ SlotKind slotKind(std::span<const std::uint8_t> slot) {
   return SlotKind::kEntry;
 }
 
-DirEntry parseDirEntry(std::span<const std::uint8_t> s) {
-  DirEntry e;
+FatDirEntry parseDirEntry(std::span<const std::uint8_t> s) {
+  FatDirEntry e;
   std::copy_n(s.begin(), 11, e.name.begin());
   e.attributes = s[11];
   e.caseFlags = s[12];
@@ -43,7 +43,7 @@ DirEntry parseDirEntry(std::span<const std::uint8_t> s) {
   return e;
 }
 
-std::array<std::uint8_t, kDirEntryBytes> writeDirEntry(const DirEntry& e) {
+std::array<std::uint8_t, kDirEntryBytes> writeDirEntry(const FatDirEntry& e) {
   std::array<std::uint8_t, kDirEntryBytes> out{};
   std::span<std::uint8_t> s(out);
   std::copy(e.name.begin(), e.name.end(), out.begin());

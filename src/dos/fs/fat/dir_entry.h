@@ -19,7 +19,7 @@ inline constexpr std::uint8_t kDeletedMark = 0xE5;
 
 using ShortName = std::array<std::uint8_t, 11>;
 
-struct DirEntry {
+struct FatDirEntry {
   ShortName name{};
   std::uint8_t attributes = 0;
   std::uint8_t caseFlags = 0;  // lower-case base (0x08) and extension (0x10), as others write
@@ -38,8 +38,8 @@ enum class SlotKind { kEnd, kFree, kLongName, kVolume, kEntry };
 // What a 32-byte slot holds: the end mark (first byte 0), a deleted entry, a long-name part,
 // the volume label or a file or folder entry.
 SlotKind slotKind(std::span<const std::uint8_t> slot);
-DirEntry parseDirEntry(std::span<const std::uint8_t> slot);
-std::array<std::uint8_t, kDirEntryBytes> writeDirEntry(const DirEntry& entry);
+FatDirEntry parseDirEntry(std::span<const std::uint8_t> slot);
+std::array<std::uint8_t, kDirEntryBytes> writeDirEntry(const FatDirEntry& entry);
 
 // "README.TXT" from the stored name (an initial 05 stands for E5, as stored names keep E5
 // free for the deleted mark).

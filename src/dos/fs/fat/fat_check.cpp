@@ -33,7 +33,7 @@ struct Walk {
   std::vector<int> owner;  // record index per cluster, -1 for none
 };
 
-bool isLongOrVolume(const DirEntry& e) {
+bool isLongOrVolume(const FatDirEntry& e) {
   return (e.attributes & 0x3F) == kAttrLongName || (e.attributes & kAttrVolume);
 }
 
@@ -55,7 +55,7 @@ Walk walk(const FatVolume& v) {
     auto [dir, prefix] = std::move(folders.front());
     folders.pop_front();
     for (const FoundEntry& f : v.entries(dir)) {
-      const DirEntry& e = f.entry;
+      const FatDirEntry& e = f.entry;
       if (isLongOrVolume(e) || e.name[0] == '.') continue;
       Record rec{prefix + "\\" + displayName(e.name), dir, f, {}, false, 0, false};
       int index = int(w.records.size());
@@ -165,7 +165,7 @@ void mendRecords(FatVolume& v, Walk& w) {
   std::vector<std::uint8_t> block(l.bytesPerCluster);
 
   for (Record& rec : w.records) {
-    DirEntry e = rec.found.entry;
+    FatDirEntry e = rec.found.entry;
     if (rec.dropped) {
       e.name[0] = kDeletedMark;
       v.writeSlot(rec.parent, rec.found.slot, e);
@@ -294,7 +294,7 @@ CheckResult mendVolume(FatVolume& v, const MendOptions& options) {
       bool exists = false;
       for (const FoundEntry& f : v.entries(root)) exists = exists || f.entry.name == n;
       if (exists && fileNumber < 10000) continue;
-      DirEntry e;
+      FatDirEntry e;
       e.name = n;
       e.attributes = 0x20;
       e.firstCluster = std::uint16_t(chain.front());

@@ -182,7 +182,7 @@ FormatResult formatImage(ImageFile& image, const FormatOptions& options, std::in
   for (std::uint32_t copy = 0; copy < layout->fatCount; ++copy)
     image.write(layout->fatOffset + std::uint64_t(copy) * layout->fatBytes, table.bytes());
   if (label) {
-    DirEntry e;
+    FatDirEntry e;
     e.name = *label;
     e.attributes = kAttrVolume | 0x20;
     DosTime t = dosTimeOf(hostTime);

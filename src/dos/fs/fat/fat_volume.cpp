@@ -5,6 +5,7 @@
 
 #include "dos/fs/fat/fat_check.h"
 #include "dos/fs/fat/fat_errors.h"
+#include "dos/fs/fat/fat_format.h"
 #include "dos/fs/fat/partition_table.h"
 
 namespace vex::dos::fat {
@@ -25,7 +26,7 @@ ShortName dotName(int dots) {
   return n;
 }
 
-bool isDotEntry(const DirEntry& e) { return e.name[0] == '.'; }
+bool isDotEntry(const FatDirEntry& e) { return e.name[0] == '.'; }
 
 }  // namespace
 
@@ -244,7 +245,7 @@ FatVolume::Resolved FatVolume::resolve(std::string_view path) const {
   return r;
 }
 
-std::vector<std::uint32_t> FatVolume::chainOf(const DirEntry& e) const {
+std::vector<std::uint32_t> FatVolume::chainOf(const FatDirEntry& e) const {
   auto chain = fat_.chain(e.firstCluster);
   if (!chain) damaged();
   if (!(e.attributes & kAttrDirectory)) {
@@ -259,7 +260,7 @@ std::vector<std::uint32_t> FatVolume::chainOf(const DirEntry& e) const {
 // ---- reading ----
 
 namespace {
-FatFileInfo infoOf(const DirEntry& e) {
+FatFileInfo infoOf(const FatDirEntry& e) {
   FatFileInfo i;
   i.name = displayName(e.name);
   i.attributes = e.attributes;
@@ -319,7 +320,7 @@ std::vector<std::uint8_t> FatVolume::readFile(std::string_view path) const {
 
 // ---- held-back writes ----
 
-void FatVolume::writeSlot(const DirRef& dir, std::size_t slot, const DirEntry& entry) {
+void FatVolume::writeSlot(const DirRef& dir, std::size_t slot, const FatDirEntry& entry) {
   auto bytes = writeDirEntry(entry);
   std::uint64_t offset = dir.slotOffset(slot);
   std::uint64_t bps = layout_.bytesPerSector;
@@ -336,7 +337,7 @@ void FatVolume::writeSlot(const DirRef& dir, std::size_t slot, const DirEntry& e
 void FatVolume::markDeleted(const DirRef& dir, const FoundEntry& found) {
   for (std::size_t s = found.firstSlot; s <= found.slot; ++s) {
     auto raw = readSlot(dir, s);
-    DirEntry e = parseDirEntry(raw);
+    FatDirEntry e = parseDirEntry(raw);
     e.name[0] = kDeletedMark;
     // A deleted long-name part must not read as a long-name part any more than as an entry.
     writeSlot(dir, s, e);
@@ -427,7 +428,7 @@ std::size_t FatVolume::freeSlot(DirRef& dir) {
   return count;
 }
 
-void FatVolume::addEntry(const DirRef& dir, const DirEntry& entry) {
+void FatVolume::addEntry(const DirRef& dir, const FatDirEntry& entry) {
   DirRef d = dir;
   std::size_t slot = freeSlot(d);
   bool wasEnd = slotKind(readSlot(d, slot)) == SlotKind::kEnd;
@@ -435,11 +436,11 @@ void FatVolume::addEntry(const DirRef& dir, const DirEntry& entry) {
   // Slots past the end mark are free whatever they hold; the mark moves on by one so that
   // none of them comes back into the folder.
   if (wasEnd && slot + 1 < d.slotCount() && slotKind(readSlot(d, slot + 1)) != SlotKind::kEnd)
-    writeSlot(d, slot + 1, DirEntry{});
+    writeSlot(d, slot + 1, FatDirEntry{});
 }
 
 void FatVolume::writeFileData(const Resolved& at, std::span<const std::uint8_t> data) {
-  DirEntry e;
+  FatDirEntry e;
   std::vector<std::uint32_t> old;
   if (at.found) {
     e = at.found->entry;
@@ -458,7 +459,7 @@ void FatVolume::writeFileData(const Resolved& at, std::span<const std::uint8_t> 
   std::size_t needed = (data.size() + bpc - 1) / bpc + (at.found ? 0 : 1);
   if (at.found && !old.empty() && needed > fat_.freeCount()) {
     // Too little room beside the old content: it goes first, as DOS would truncate it.
-    DirEntry emptied = e;
+    FatDirEntry emptied = e;
     emptied.firstCluster = 0;
     emptied.size = 0;
     writeSlot(at.parent, at.found->slot, emptied);
@@ -503,7 +504,7 @@ void FatVolume::deleteFile(std::string_view path) {
   change([&] {
     Resolved r = resolve(path);
     if (!r.found) throw DosError(DosErrc::kFileNotFound);
-    const DirEntry& e = r.found->entry;
+    const FatDirEntry& e = r.found->entry;
     if (e.attributes & kAttrDirectory) throw DosError(DosErrc::kAccessDenied);
     if (e.attributes & kAttrReadOnly) throw DosError(DosErrc::kAccessDenied);
     auto chain = fat_.chain(e.firstCluster);
@@ -519,12 +520,12 @@ void FatVolume::rename(std::string_view from, std::string_view to) {
     if (!a.found) throw DosError(DosErrc::kFileNotFound);
     Resolved b = resolve(to);
     if (b.found) throw DosError(DosErrc::kFileExists);
-    DirEntry e = a.found->entry;
+    FatDirEntry e = a.found->entry;
     e.name = b.name;
     if (a.parent.firstCluster == b.parent.firstCluster) {
       // Long-name parts of the old name would no longer match the new one.
       for (std::size_t s = a.found->firstSlot; s < a.found->slot; ++s) {
-        DirEntry part = parseDirEntry(readSlot(a.parent, s));
+        FatDirEntry part = parseDirEntry(readSlot(a.parent, s));
         part.name[0] = kDeletedMark;
         writeSlot(a.parent, s, part);
       }
@@ -547,13 +548,13 @@ void FatVolume::makeFolder(std::string_view path) {
     auto c = allocateCluster();
     if (!c) throw DosError(DosErrc::kDiskFull);
     DosTime t = dosTimeOf(now());
-    DirEntry self;
+    FatDirEntry self;
     self.name = dotName(1);
     self.attributes = kAttrDirectory;
     self.createDate = self.writeDate = self.accessDate = t.date;
     self.createTime = self.writeTime = t.time;
     self.firstCluster = std::uint16_t(*c);
-    DirEntry parent = self;
+    FatDirEntry parent = self;
     parent.name = dotName(2);
     parent.firstCluster = r.parent.firstCluster;
     std::vector<std::uint8_t> block(layout_.bytesPerCluster, 0);
@@ -562,7 +563,7 @@ void FatVolume::makeFolder(std::string_view path) {
     std::copy(a.begin(), a.end(), block.begin());
     std::copy(b.begin(), b.end(), block.begin() + kDirEntryBytes);
     writeData(layout_.clusterOffset(*c), block);
-    DirEntry e = self;
+    FatDirEntry e = self;
     e.name = r.name;
     addEntry(r.parent, e);
   });
@@ -589,7 +590,7 @@ void FatVolume::setAttributes(std::string_view path, std::uint8_t attributes) {
   change([&] {
     Resolved r = resolve(path);
     if (!r.found) throw DosError(DosErrc::kFileNotFound);
-    DirEntry e = r.found->entry;
+    FatDirEntry e = r.found->entry;
     e.attributes = std::uint8_t((attributes & kChangeableAttributes) |
                                 (e.attributes & ~kChangeableAttributes));
     writeSlot(r.parent, r.found->slot, e);
@@ -600,7 +601,7 @@ void FatVolume::setModified(std::string_view path, std::int64_t hostTime) {
   change([&] {
     Resolved r = resolve(path);
     if (!r.found) throw DosError(DosErrc::kFileNotFound);
-    DirEntry e = r.found->entry;
+    FatDirEntry e = r.found->entry;
     DosTime t = dosTimeOf(hostTime);
     e.writeDate = t.date;
     e.writeTime = t.time;
@@ -659,7 +660,7 @@ void FatVolume::setLabel(std::string_view label) {
       }
     }
     if (name) {
-      DirEntry e;
+      FatDirEntry e;
       if (existing) e = existing->entry;
       e.name = *name;
       e.attributes = kAttrVolume | kAttrArchive;
@@ -691,6 +692,15 @@ void FatVolume::setSerial(std::uint32_t serial) {
 
 FreeSpace FatVolume::freeSpace() const {
   return {layout_.bytesPerCluster, layout_.clusterCount, fat_.freeCount()};
+}
+
+void FatVolume::format(const FormatOptions& options) {
+  if (image_->readOnly()) throw writeProtected(drive());
+  dirty_.clear();
+  pendingFree_.clear();
+  dataWritten_ = false;
+  formatImage(*image_, options, now());
+  mount();
 }
 
 // ---- ordered writes ----

@@ -54,7 +54,7 @@ struct DirRef {
 
 // An entry found in a folder, with the slots its long-name parts take before it.
 struct FoundEntry {
-  DirEntry entry;
+  FatDirEntry entry;
   std::size_t slot = 0;
   std::size_t firstSlot = 0;
 };
@@ -99,6 +99,10 @@ class FatVolume {
   void setSerial(std::uint32_t serial);
   FreeSpace freeSpace() const;
 
+  // Formats the image in place and mounts the new volume; changes not yet flushed are
+  // dropped with the old one.
+  void format(const struct FormatOptions& options);
+
   // Writes what the last operations changed, in the safe order. Called at the end of every
   // command (and partway through long writes).
   void flush();
@@ -114,10 +118,10 @@ class FatVolume {
   void readBytes(std::uint64_t offset, std::span<std::uint8_t> out) const;
   // Changes made by the mender go through the same ordered writes.
   void setFatEntry(std::uint32_t cluster, std::uint32_t value) { fat_.set(cluster, value); }
-  void writeSlot(const DirRef& dir, std::size_t slot, const DirEntry& entry);
+  void writeSlot(const DirRef& dir, std::size_t slot, const FatDirEntry& entry);
   void writeData(std::uint64_t offset, std::span<const std::uint8_t> data);
   std::optional<std::uint32_t> allocateCluster();
-  void addEntry(const DirRef& dir, const DirEntry& entry);
+  void addEntry(const DirRef& dir, const FatDirEntry& entry);
   void clearDamage() {
     damaged_ = false;
     checked_ = true;
@@ -149,7 +153,7 @@ class FatVolume {
   DirRef dirOf(const std::vector<std::string>& parts) const;  // kPathNotFound
   std::optional<FoundEntry> findIn(const DirRef& dir, const ShortName& name) const;
   Resolved resolve(std::string_view path) const;  // the parent must exist
-  std::vector<std::uint32_t> chainOf(const DirEntry& entry) const;
+  std::vector<std::uint32_t> chainOf(const FatDirEntry& entry) const;
 
   std::array<std::uint8_t, kDirEntryBytes> readSlot(const DirRef& dir, std::size_t slot) const;
   void markDeleted(const DirRef& dir, const FoundEntry& found);
