@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dos/fs/fat/disk_copy.h"
 #include "dos/fs/fat/fat_volume.h"
 #include "fat_image_fixture.h"
@@ -86,6 +88,30 @@ TEST_F(FatFormatTest, WithoutASizeTheImagesOwnFormatIsKeptAndQuickFormatEmptiesI
     EXPECT_EQ(made.boot.sectorsPerCluster, 1);  // a full format makes DOS's 1.44 MB format
     EXPECT_EQ(made.boot.totalSectors, 2880u);
   }
+  expectClean(image);
+}
+
+TEST_F(FatFormatTest, AMountedVolumeFormatsInPlaceAndOnlyUnconditionalOverwritesData) {
+  auto image = makeImage("disk.img", "-F 12", 720);
+  auto secret = bytesOf("SECRET-CONTENT-1234");
+  auto contains = [&](const std::vector<std::uint8_t>& all) {
+    return std::search(all.begin(), all.end(), secret.begin(), secret.end()) != all.end();
+  };
+  FatVolume v(image, ImageFile::Mode::kReadWrite, 'A', [] { return kFormatTime; });
+  v.writeFile("\\S.TXT", secret);
+  v.flush();
+  FormatOptions full;
+  full.label = "NEW";
+  v.format(full);
+  EXPECT_TRUE(v.list("\\").empty());
+  EXPECT_EQ(v.label(), "NEW");
+  EXPECT_TRUE(contains(testing::readHostFile(image)));  // like DOS, a format keeps the data area
+  FormatOptions wipe;
+  wipe.unconditional = true;
+  v.format(wipe);
+  EXPECT_FALSE(contains(testing::readHostFile(image)));
+  v.writeFile("\\AFTER.TXT", bytesOf("x"));
+  v.flush();
   expectClean(image);
 }
 
