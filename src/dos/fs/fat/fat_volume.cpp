@@ -519,6 +519,9 @@ void FatVolume::rename(std::string_view from, std::string_view to) {
     Resolved a = resolve(from);
     if (!a.found) throw DosError(DosErrc::kFileNotFound);
     Resolved b = resolve(to);
+    // A name given in another case is the same 8.3 name: nothing to change.
+    if (b.found && b.parent.firstCluster == a.parent.firstCluster && b.found->slot == a.found->slot)
+      return;
     if (b.found) throw DosError(DosErrc::kFileExists);
     FatDirEntry e = a.found->entry;
     e.name = b.name;

@@ -8,6 +8,7 @@
 
 #include "dos/fs/fat/disk_copy.h"
 #include "dos/fs/fat/fat_volume.h"
+#include "dos/fs/fat/system_files.h"
 #include "fat_image_fixture.h"
 
 namespace vex::dos::fat {
@@ -113,6 +114,31 @@ TEST_F(FatFormatTest, AMountedVolumeFormatsInPlaceAndOnlyUnconditionalOverwrites
   v.writeFile("\\AFTER.TXT", bytesOf("x"));
   v.flush();
   expectClean(image);
+}
+
+TEST_F(FatFormatTest, SystemFilesGoFirstMarkedAndReplaceTheirOlderSelves) {
+  auto image = makeImage("disk.img", "-F 12", 360);
+  std::vector<SystemFile> files = {{"IO.SYS", testing::patterned(4000, 1), true},
+                                   {"MSDOS.SYS", testing::patterned(9000, 2), true},
+                                   {"COMMAND.COM", testing::patterned(3000, 3), false}};
+  {
+    FatVolume v(image, ImageFile::Mode::kReadWrite, 'A');
+    writeSystemFiles(v, files);
+    files[1].content = testing::patterned(12000, 4);  // a newer system over the old one
+    writeSystemFiles(v, files);
+    auto root = v.list("\\");
+    ASSERT_EQ(root.size(), 3u);
+    EXPECT_EQ(root[0].name, "IO.SYS");
+    EXPECT_EQ(root[0].attributes & 0x07, 0x07);
+    EXPECT_EQ(root[2].attributes & 0x07, 0);
+    EXPECT_EQ(v.readFile("\\MSDOS.SYS"), files[1].content);
+    std::vector<SystemFile> huge = {{"BIG.SYS", testing::patterned(400000, 5), true}};
+    EXPECT_EQ(testing::errorOf([&] { writeSystemFiles(v, huge); }), DosErrc::kDiskFull);
+    v.rename("\\io.sys", "\\IO.SYS");  // its own name in another case: left as it is
+  }
+  expectClean(image);
+  auto attrs = mtools("mattrib", image, "::IO.SYS").output;
+  EXPECT_NE(attrs.find("SHR"), std::string::npos) << attrs;
 }
 
 TEST_F(FatFormatTest, UnformattableRequestsAreRefused) {
