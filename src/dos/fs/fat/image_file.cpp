@@ -13,6 +13,12 @@ namespace vex::dos::fat {
 
 ImageFile::ImageFile(const std::filesystem::path& path, Mode mode, char drive) : drive_(drive) {
   int flags = O_CLOEXEC;
+  // A file without write permission is a write-protected disk, for root too, who could
+  // open it for writing anyway.
+  struct stat before{};
+  if (mode == Mode::kAsTheFileAllows && ::stat(path.c_str(), &before) == 0 &&
+      (before.st_mode & 0222) == 0)
+    mode = Mode::kReadOnly;
   if (mode == Mode::kReadOnly) {
     fd_ = ::open(path.c_str(), flags | O_RDONLY);
     readOnly_ = true;

@@ -192,9 +192,8 @@ TEST_F(FatFormatTest, AReadOnlyImageReadsButRefusesEveryWrite) {
   auto before = testing::readHostFile(image);
   {
     FatVolume v(image, ImageFile::Mode::kAsTheFileAllows, 'A');
-    EXPECT_TRUE(v.readOnly() || ::geteuid() == 0);
+    EXPECT_TRUE(v.readOnly());  // for root as well
     FatVolume* vp = &v;
-    if (!v.readOnly()) return;  // root writes whatever the bits say
     EXPECT_EQ(v.list("\\").size(), 1u);
     EXPECT_EQ(messageOf([&] { vp->writeFile("\\A", bytesOf("x")); }),
               "Write protect error writing drive A");
