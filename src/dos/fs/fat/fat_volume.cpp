@@ -76,6 +76,7 @@ void FatVolume::mount() {
   diskFat_ = table;
   fat_ = FatTable(layout_.type, layout_.clusterCount, std::move(table));
   dirty_.clear();
+  dirCache_.clear();
   pendingFree_.clear();
   damaged_ = false;
   checked_ = false;
@@ -111,6 +112,7 @@ void FatVolume::change(F&& f) {
     fat_ = std::move(saved->fat);
     dirty_ = std::move(saved->dirty);
     pendingFree_ = std::move(saved->pendingFree);
+    dirCache_.clear();
     snapshot_ = nullptr;
     throw;
   }
@@ -168,50 +170,67 @@ void FatVolume::readBytes(std::uint64_t offset, std::span<std::uint8_t> out) con
   }
 }
 
+const std::vector<std::uint8_t>& FatVolume::dirBytes(const DirRef& dir) const {
+  std::size_t size = dir.extents.size() * dir.extentBytes;
+  auto it = dirCache_.find(dir.extents.front());
+  if (it != dirCache_.end() && it->second.size() == size) return it->second;
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t x = 0; x < dir.extents.size(); ++x)
+    readBytes(dir.extents[x], std::span(bytes.data() + x * dir.extentBytes, dir.extentBytes));
+  return dirCache_[dir.extents.front()] = std::move(bytes);
+}
+
 std::array<std::uint8_t, kDirEntryBytes> FatVolume::readSlot(const DirRef& dir,
                                                              std::size_t slot) const {
+  const std::vector<std::uint8_t>& bytes = dirBytes(dir);
   std::array<std::uint8_t, kDirEntryBytes> out{};
-  readBytes(dir.slotOffset(slot), out);
+  std::copy_n(bytes.begin() + std::ptrdiff_t(slot * kDirEntryBytes), kDirEntryBytes, out.begin());
   return out;
 }
 
 std::vector<FoundEntry> FatVolume::entries(const DirRef& dir) const {
   std::vector<FoundEntry> out;
-  // A folder is read a cluster at a time rather than a slot at a time.
-  std::vector<std::uint8_t> block(dir.extentBytes);
-  std::size_t perExtent = dir.extentBytes / kDirEntryBytes;
+  const std::vector<std::uint8_t>& bytes = dirBytes(dir);
   constexpr std::size_t kNoLongName = SIZE_MAX;
   std::size_t longStart = kNoLongName;
-  for (std::size_t x = 0; x < dir.extents.size(); ++x) {
-    readBytes(dir.extents[x], block);
-    for (std::size_t i = 0; i < perExtent; ++i) {
-      std::span<const std::uint8_t> s(block.data() + i * kDirEntryBytes, kDirEntryBytes);
-      std::size_t slot = x * perExtent + i;
-      switch (slotKind(s)) {
-        case SlotKind::kEnd:
-          return out;
-        case SlotKind::kFree:
-          longStart = kNoLongName;
-          break;
-        case SlotKind::kLongName:
-          if (longStart == kNoLongName) longStart = slot;
-          break;
-        case SlotKind::kVolume:
-        case SlotKind::kEntry:
-          out.push_back({parseDirEntry(s), slot, longStart == kNoLongName ? slot : longStart});
-          longStart = kNoLongName;
-          break;
-      }
+  for (std::size_t slot = 0; slot < dir.slotCount(); ++slot) {
+    std::span<const std::uint8_t> s(bytes.data() + slot * kDirEntryBytes, kDirEntryBytes);
+    switch (slotKind(s)) {
+      case SlotKind::kEnd:
+        return out;
+      case SlotKind::kFree:
+        longStart = kNoLongName;
+        break;
+      case SlotKind::kLongName:
+        if (longStart == kNoLongName) longStart = slot;
+        break;
+      case SlotKind::kVolume:
+      case SlotKind::kEntry:
+        out.push_back({parseDirEntry(s), slot, longStart == kNoLongName ? slot : longStart});
+        longStart = kNoLongName;
+        break;
     }
   }
   return out;
 }
 
 std::optional<FoundEntry> FatVolume::findIn(const DirRef& dir, const ShortName& name) const {
-  for (const FoundEntry& f : entries(dir)) {
-    if ((f.entry.attributes & 0x3F) != kAttrLongName && (f.entry.attributes & kAttrVolume) == 0 &&
-        f.entry.name == name)
-      return f;
+  // Names are compared where they lie; only the match is parsed.
+  const std::vector<std::uint8_t>& bytes = dirBytes(dir);
+  constexpr std::size_t kNoLongName = SIZE_MAX;
+  std::size_t longStart = kNoLongName;
+  for (std::size_t slot = 0; slot < dir.slotCount(); ++slot) {
+    std::span<const std::uint8_t> s(bytes.data() + slot * kDirEntryBytes, kDirEntryBytes);
+    SlotKind kind = slotKind(s);
+    if (kind == SlotKind::kEnd) break;
+    if (kind == SlotKind::kLongName) {
+      if (longStart == kNoLongName) longStart = slot;
+      continue;
+    }
+    std::size_t first = longStart == kNoLongName ? slot : longStart;
+    longStart = kNoLongName;
+    if (kind == SlotKind::kEntry && std::equal(name.begin(), name.end(), s.begin()))
+      return FoundEntry{parseDirEntry(s), slot, first};
   }
   return std::nullopt;
 }
@@ -332,6 +351,15 @@ void FatVolume::writeSlot(const DirRef& dir, std::size_t slot, const FatDirEntry
     it = dirty_.emplace(sector, std::move(data)).first;
   }
   std::copy(bytes.begin(), bytes.end(), it->second.begin() + std::ptrdiff_t(offset - sector));
+  auto cached = dirCache_.find(dir.extents.front());
+  if (cached != dirCache_.end()) {
+    if (cached->second.size() == dir.extents.size() * dir.extentBytes) {
+      std::copy(bytes.begin(), bytes.end(),
+                cached->second.begin() + std::ptrdiff_t(slot * kDirEntryBytes));
+    } else {
+      dirCache_.erase(cached);
+    }
+  }
 }
 
 void FatVolume::markDeleted(const DirRef& dir, const FoundEntry& found) {
@@ -345,6 +373,8 @@ void FatVolume::markDeleted(const DirRef& dir, const FoundEntry& found) {
 }
 
 void FatVolume::writeData(std::uint64_t offset, std::span<const std::uint8_t> data) {
+  // A cluster reused for a new folder must not be read through a freed folder's copy.
+  dirCache_.erase(dirCache_.lower_bound(offset), dirCache_.lower_bound(offset + data.size()));
   image_->write(offset, data);
   dataWritten_ = true;
 }
@@ -406,14 +436,10 @@ std::vector<std::uint32_t> FatVolume::writeChain(std::span<const std::uint8_t> d
 
 std::size_t FatVolume::freeSlot(DirRef& dir) {
   std::size_t count = dir.slotCount();
-  std::size_t perExtent = dir.extentBytes / kDirEntryBytes;
-  std::vector<std::uint8_t> block(dir.extentBytes);
-  for (std::size_t x = 0; x < dir.extents.size(); ++x) {
-    readBytes(dir.extents[x], block);
-    for (std::size_t i = 0; i < perExtent; ++i) {
-      SlotKind k = slotKind(std::span(block.data() + i * kDirEntryBytes, kDirEntryBytes));
-      if (k == SlotKind::kEnd || k == SlotKind::kFree) return x * perExtent + i;
-    }
+  const std::vector<std::uint8_t>& bytes = dirBytes(dir);
+  for (std::size_t slot = 0; slot < count; ++slot) {
+    SlotKind k = slotKind(std::span(bytes.data() + slot * kDirEntryBytes, kDirEntryBytes));
+    if (k == SlotKind::kEnd || k == SlotKind::kFree) return slot;
   }
   if (dir.firstCluster == 0) throw DosError(DosErrc::kTooManyFiles);
   if (count + dir.extentBytes / kDirEntryBytes > 65536) throw DosError(DosErrc::kTooManyFiles);

@@ -155,6 +155,8 @@ class FatVolume {
   Resolved resolve(std::string_view path) const;  // the parent must exist
   std::vector<std::uint32_t> chainOf(const FatDirEntry& entry) const;
 
+  // A folder's slots as they stand, held back changes included; kept up to date by writeSlot.
+  const std::vector<std::uint8_t>& dirBytes(const DirRef& dir) const;
   std::array<std::uint8_t, kDirEntryBytes> readSlot(const DirRef& dir, std::size_t slot) const;
   void markDeleted(const DirRef& dir, const FoundEntry& found);
   std::size_t freeSlot(DirRef& dir);  // grows a subfolder by a cluster when full
@@ -172,6 +174,7 @@ class FatVolume {
   std::vector<std::uint8_t> diskFat_;
   std::map<std::uint64_t, std::vector<std::uint8_t>> dirty_;  // sectors held back
   std::vector<std::uint32_t> pendingFree_;
+  mutable std::map<std::uint64_t, std::vector<std::uint8_t>> dirCache_;  // by first extent
   bool dataWritten_ = false;
   std::uint32_t allocHint_ = 2;
   mutable bool damaged_ = false;

@@ -15,7 +15,7 @@ ImageFile::ImageFile(const std::filesystem::path& path, Mode mode, char drive) :
   int flags = O_CLOEXEC;
   // A file without write permission is a write-protected disk, for root too, who could
   // open it for writing anyway.
-  struct stat before{};
+  struct stat before {};
   if (mode == Mode::kAsTheFileAllows && ::stat(path.c_str(), &before) == 0 &&
       (before.st_mode & 0222) == 0)
     mode = Mode::kReadOnly;

@@ -127,6 +127,25 @@ TEST_F(FatWriteTest, FoldersGrowPastOneClusterAndShrinkBack) {
   expectClean(image);
 }
 
+TEST_F(FatWriteTest, ClustersOfRemovedFoldersComeBackEmptyWhenReused) {
+  auto image = makeImage("disk.img", "-F 12", 160);  // few clusters, so they go round
+  {
+    FatVolume v(image, ImageFile::Mode::kReadWrite, 'A');
+    for (int round = 0; round < 400; ++round) {
+      SCOPED_TRACE(round);
+      v.makeFolder("\\D");
+      ASSERT_TRUE(v.list("\\D").empty());
+      v.writeFile("\\D\\F" + std::to_string(round % 3), bytesOf("x"));
+      v.writeFile("\\PAD.BIN", patterned(std::size_t(round % 7) * 512, 1));
+      ASSERT_EQ(v.list("\\D").size(), 1u);
+      v.deleteFile("\\D\\F" + std::to_string(round % 3));
+      v.removeFolder("\\D");
+      if (round % 2) v.flush();
+    }
+  }
+  expectClean(image);
+}
+
 TEST_F(FatWriteTest, RefusalsLeaveTheImageAsItWas) {
   auto image = makeImage("disk.img", "-F 12 -r 16", 360);
   {
