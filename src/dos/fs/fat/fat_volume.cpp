@@ -456,7 +456,10 @@ std::size_t FatVolume::freeSlot(DirRef& dir) {
 
 void FatVolume::addEntry(const DirRef& dir, const FatDirEntry& entry) {
   DirRef d = dir;
-  std::size_t slot = freeSlot(d);
+  placeEntry(d, freeSlot(d), entry);
+}
+
+void FatVolume::placeEntry(const DirRef& d, std::size_t slot, const FatDirEntry& entry) {
   bool wasEnd = slotKind(readSlot(d, slot)) == SlotKind::kEnd;
   writeSlot(d, slot, entry);
   // Slots past the end mark are free whatever they hold; the mark moves on by one so that
@@ -493,6 +496,9 @@ void FatVolume::writeFileData(const Resolved& at, std::span<const std::uint8_t> 
     old.clear();
     flush();
   }
+  // A new name's slot is found before any data is written: a full folder refuses at once.
+  DirRef parent = at.parent;
+  std::size_t slot = at.found ? at.found->slot : freeSlot(parent);
   std::vector<std::uint32_t> chain = writeChain(data);
   DosTime t = dosTimeOf(now());
   e.attributes = std::uint8_t((e.attributes & kChangeableAttributes) | kAttrArchive);
@@ -502,9 +508,9 @@ void FatVolume::writeFileData(const Resolved& at, std::span<const std::uint8_t> 
   e.firstCluster = chain.empty() ? 0 : std::uint16_t(chain.front());
   e.size = std::uint32_t(data.size());
   if (at.found) {
-    writeSlot(at.parent, at.found->slot, e);
+    writeSlot(parent, slot, e);
   } else {
-    addEntry(at.parent, e);
+    placeEntry(parent, slot, e);
   }
   pendingFree_.insert(pendingFree_.end(), old.begin(), old.end());
 }
@@ -563,10 +569,14 @@ void FatVolume::rename(std::string_view from, std::string_view to) {
     }
     // A folder's .. would have to change with it; DOS moves only files between folders.
     if (e.attributes & kAttrDirectory) throw DosError(DosErrc::kAccessDenied);
-    // The old entry goes first: a kill in between loses the chain rather than sharing it.
+    // The new slot is found (the folder grown) before anything goes, so a full folder
+    // refuses the move with the file still in place. The old entry then goes first: a kill
+    // in between loses the chain rather than sharing it.
+    DirRef target = b.parent;
+    std::size_t slot = freeSlot(target);
     markDeleted(a.parent, *a.found);
     flush();
-    addEntry(b.parent, e);
+    placeEntry(target, slot, e);
   });
 }
 

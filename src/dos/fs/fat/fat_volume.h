@@ -160,6 +160,7 @@ class FatVolume {
   std::array<std::uint8_t, kDirEntryBytes> readSlot(const DirRef& dir, std::size_t slot) const;
   void markDeleted(const DirRef& dir, const FoundEntry& found);
   std::size_t freeSlot(DirRef& dir);  // grows a subfolder by a cluster when full
+  void placeEntry(const DirRef& dir, std::size_t slot, const FatDirEntry& entry);
   std::vector<std::uint32_t> allocateChain(std::size_t clusters);
   std::vector<std::uint32_t> writeChain(std::span<const std::uint8_t> data);
   void writeFileData(const Resolved& at, std::span<const std::uint8_t> data);

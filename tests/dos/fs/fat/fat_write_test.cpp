@@ -153,6 +153,7 @@ TEST_F(FatWriteTest, RefusalsLeaveTheImageAsItWas) {
     v.writeFile("\\RO.TXT", bytesOf("keep"));
     v.setAttributes("\\RO.TXT", 0x01);
     v.makeFolder("\\DIR");
+    v.writeFile("\\DIR\\IN.TXT", bytesOf("inside"));
     v.flush();
   }
   {
@@ -185,6 +186,9 @@ TEST_F(FatWriteTest, RefusalsLeaveTheImageAsItWas) {
     };
     for (const Case& c : cases) EXPECT_EQ(errorOf(c.op), c.code) << c.what;
     // The root filled up to its last slot before the refusal; those files are kept.
+    // A move into the full root is refused with the file still where it was.
+    EXPECT_EQ(errorOf([&] { v.rename("\\DIR\\IN.TXT", "\\MOVED.TXT"); }), DosErrc::kTooManyFiles);
+    EXPECT_EQ(v.readFile("\\DIR\\IN.TXT"), bytesOf("inside"));
     v.flush();
   }
   expectClean(image);
