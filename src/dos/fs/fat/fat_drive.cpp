@@ -197,6 +197,18 @@ void FatDrive::removeEntry(const DosPath& path) {
   volume_.deleteFile(at);
 }
 
+void FatDrive::overwriteWithZeros(const DosPath& path) {
+  if (!status(path)) return;
+  volume_.overwriteWithZeros(enginePath(path));
+}
+
+bool FatDrive::sameFile(const DosPath& a, const DosPath& b) const {
+  // One entry per 8.3 name in a folder: the same spelled path is the same file.
+  auto x = spelled(a);
+  auto y = spelled(b);
+  return x && y && x->parts == y->parts;
+}
+
 void FatDrive::renameEntry(const DosPath& from, const DosPath& to) {
   volume_.rename(enginePath(from), enginePath(to));
 }

@@ -79,6 +79,8 @@ class FatDrive {
   // deletable ones go even when another is refused; the refusal is thrown afterwards.
   int deleteFiles(const DosPath& pattern);
   void removeEntry(const DosPath& path);  // a file whatever its attributes, or an empty folder
+  void overwriteWithZeros(const DosPath& path);  // nothing for an absent file
+  bool sameFile(const DosPath& a, const DosPath& b) const;
   void renameEntry(const DosPath& from, const DosPath& to);
   std::uint8_t attributes(const DosPath& path) const;
   void setAttributes(const DosPath& path, std::uint8_t attributes);

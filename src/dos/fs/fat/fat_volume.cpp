@@ -546,6 +546,21 @@ void FatVolume::deleteFile(std::string_view path) {
   });
 }
 
+void FatVolume::overwriteWithZeros(std::string_view path) {
+  change([&] {
+    Resolved r = resolve(path);
+    if (!r.found) throw DosError(DosErrc::kFileNotFound);
+    const FatDirEntry& e = r.found->entry;
+    if (e.attributes & (kAttrDirectory | kAttrReadOnly)) throw DosError(DosErrc::kAccessDenied);
+    auto chain = fat_.chain(e.firstCluster);
+    if (!chain) damaged();
+    std::vector<std::uint8_t> zeros(layout_.bytesPerCluster, 0);
+    for (std::uint32_t c : *chain) writeData(layout_.clusterOffset(c), zeros);
+    image_->sync();
+    dataWritten_ = false;
+  });
+}
+
 void FatVolume::rename(std::string_view from, std::string_view to) {
   change([&] {
     Resolved a = resolve(from);

@@ -83,6 +83,9 @@ class FatVolume {
   void writeFile(std::string_view path, std::span<const std::uint8_t> data);
   void appendFile(std::string_view path, std::span<const std::uint8_t> data);
   void deleteFile(std::string_view path);
+  // The file's clusters overwritten with zeros where they lie, and synced (before a delete
+  // that must leave nothing behind). Read-only files are refused as a delete would be.
+  void overwriteWithZeros(std::string_view path);
   // Renames within a folder, or moves a file to another folder of the volume.
   void rename(std::string_view from, std::string_view to);
   void makeFolder(std::string_view path);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "fat_image_fixture.h"
 
 namespace vex::dos::fat {
@@ -50,6 +52,28 @@ TEST_F(FatImageTest, DriveServesContentsThroughDescriptors) {
   expectClean(image);
   EXPECT_EQ(testing::runTool("mtype -i " + testing::quoted(image) + " ::DOCS/READ.ME").output,
             "hello world");
+}
+
+TEST_F(FatImageTest, DriveOverwritesAFileWithZerosWhereItLies) {
+  auto image = makeImage("disk.img", "-F 12", 720);
+  auto secret = bytesOf("TOP-SECRET-TEXT-0042");
+  auto contains = [&] {
+    auto all = testing::readHostFile(image);
+    return std::search(all.begin(), all.end(), secret.begin(), secret.end()) != all.end();
+  };
+  FatDrive d(image, 'A');
+  FatNewContent c = d.writeFile(at({"S.TXT"}));
+  ASSERT_EQ(::write(c.fd(), secret.data(), secret.size()), ssize_t(secret.size()));
+  c.commit();
+  d.endCommand();
+  EXPECT_TRUE(contains());
+  EXPECT_TRUE(d.sameFile(at({"s.txt"}), at({"S.TXT"})));
+  d.overwriteWithZeros(at({"S.TXT"}));
+  EXPECT_FALSE(contains());  // on the image already, before any delete or flush
+  EXPECT_EQ(readFd(d.openForReading(at({"S.TXT"}))), std::string(secret.size(), '\0'));
+  d.overwriteWithZeros(at({"NONE.TXT"}));
+  d.endCommand();
+  expectClean(image);
 }
 
 TEST_F(FatImageTest, DriveListsAndDeletesByTheLayersRules) {
