@@ -59,6 +59,11 @@ TEST_F(FatImageTest, AKillDuringLargeWritesLeavesAtMostLostClusters) {
           }
           v.writeFile("\\KEEP.BIN", patterned(300000 + std::size_t(round), 99));
           v.deleteFile("\\OUT\\F0.BIN");
+          v.makeFolder("\\OUT\\SUB");
+          v.rename("\\OUT\\F1.BIN", "\\OUT\\SUB\\F1.BIN");  // a move between folders
+          v.flush();
+          v.deleteFile("\\OUT\\SUB\\F1.BIN");
+          v.removeFolder("\\OUT\\SUB");
           v.flush();
         }
       } catch (...) {

@@ -21,7 +21,9 @@ struct ImageKind {
 };
 
 const ImageKind kKinds[] = {
-    {"-F 12", 360}, {"-F 12", 1440}, {"-F 12 -s 4", 2880}, {"-F 16", 16384}, {"-F 16 -s 8", 65536},
+    {"-F 12", 360},      {"-F 12", 1440},      {"-F 12 -s 4", 2880},
+    {"-F 16", 16384},    {"-F 16 -s 8", 65536}, {"-F 16 -S 1024 -s 2", 32768},
+    {"-F 12 -f 1", 720},
 };
 
 class FatWriteTest : public FatImageTest {
