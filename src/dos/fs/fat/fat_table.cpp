@@ -2,6 +2,11 @@
 
 namespace vex::dos::fat {
 
+FatTable::FatTable(FatType type, std::uint32_t clusterCount, std::vector<std::uint8_t> bytes)
+    : type_(type), clusterCount_(clusterCount), bytes_(std::move(bytes)) {
+  for (std::uint32_t c = 2; c < clusterCount_ + 2; ++c) freeCount_ += get(c) == kFreeCluster;
+}
+
 std::uint32_t FatTable::get(std::uint32_t n) const {
   if (type_ == FatType::kFat16) {
     std::size_t at = std::size_t(n) * 2;
@@ -15,6 +20,12 @@ std::uint32_t FatTable::get(std::uint32_t n) const {
 }
 
 void FatTable::set(std::uint32_t n, std::uint32_t value) {
+  if (validCluster(n)) {
+    bool wasFree = get(n) == kFreeCluster;
+    bool nowFree = (value & (type_ == FatType::kFat12 ? 0xFFFu : 0xFFFFu)) == kFreeCluster;
+    if (wasFree && !nowFree) --freeCount_;
+    if (!wasFree && nowFree) ++freeCount_;
+  }
   if (type_ == FatType::kFat16) {
     std::size_t at = std::size_t(n) * 2;
     if (at + 1 >= bytes_.size()) return;
@@ -32,12 +43,6 @@ void FatTable::set(std::uint32_t n, std::uint32_t value) {
     bytes_[at] = std::uint8_t(value);
     bytes_[at + 1] = std::uint8_t((bytes_[at + 1] & 0xF0) | (value >> 8));
   }
-}
-
-std::uint32_t FatTable::freeCount() const {
-  std::uint32_t n = 0;
-  for (std::uint32_t c = 2; c < clusterCount_ + 2; ++c) n += get(c) == kFreeCluster;
-  return n;
 }
 
 std::optional<std::vector<std::uint32_t>> FatTable::chain(std::uint32_t first) const {

@@ -15,8 +15,7 @@ inline constexpr std::uint32_t kFreeCluster = 0;
 class FatTable {
  public:
   FatTable() = default;
-  FatTable(FatType type, std::uint32_t clusterCount, std::vector<std::uint8_t> bytes)
-      : type_(type), clusterCount_(clusterCount), bytes_(std::move(bytes)) {}
+  FatTable(FatType type, std::uint32_t clusterCount, std::vector<std::uint8_t> bytes);
 
   FatType type() const { return type_; }
   std::uint32_t clusterCount() const { return clusterCount_; }
@@ -34,7 +33,7 @@ class FatTable {
     return value == (type_ == FatType::kFat12 ? 0xFF7u : 0xFFF7u);
   }
   bool validCluster(std::uint32_t c) const { return c >= 2 && c < clusterCount_ + 2; }
-  std::uint32_t freeCount() const;
+  std::uint32_t freeCount() const { return freeCount_; }  // kept by set()
 
   // The chain from first, or nullopt when it leaves the volume, reaches a free or bad
   // cluster, or loops. A first cluster of 0 is the empty chain.
@@ -44,6 +43,7 @@ class FatTable {
   FatType type_ = FatType::kFat12;
   std::uint32_t clusterCount_ = 0;
   std::vector<std::uint8_t> bytes_;
+  std::uint32_t freeCount_ = 0;
 };
 
 }  // namespace vex::dos::fat

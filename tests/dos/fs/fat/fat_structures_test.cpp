@@ -16,6 +16,16 @@ TEST(FatTableTest, Fat12NeighboursShareBytesWithoutDisturbingEachOther) {
   for (std::uint32_t c = 0; c < 102; ++c) values.push_back((c * 0x9E5u + 7) & 0xFFF);
   for (std::uint32_t c = 0; c < 102; ++c) t.set(c, values[c]);
   for (std::uint32_t c = 0; c < 102; ++c) EXPECT_EQ(t.get(c), values[c]) << c;
+  t.set(10, 0);
+  t.set(11, 0);
+  t.set(11, 0);  // already free: counted once
+  t.set(12, 0);
+  t.set(12, 5);
+  std::uint32_t free = 0;
+  for (std::uint32_t c = 2; c < 102; ++c) free += t.get(c) == 0;
+  EXPECT_GE(free, 2u);
+  EXPECT_EQ(t.freeCount(), free);  // kept as entries change
+  EXPECT_EQ(FatTable(FatType::kFat12, 100, t.bytes()).freeCount(), free);
   // Entries 2 and 3 pack into bytes 3..5 as low nibble first.
   t.set(2, 0xABC);
   t.set(3, 0x123);
