@@ -1,0 +1,19 @@
+// The text CHKDSK shows for a check: the damage found, one entry per file, then the disk's
+// figures in DOS's layout. Lines end in CR LF.
+#pragma once
+
+#include <string>
+
+#include "dos/fs/fat/fat_check.h"
+
+namespace vex::dos::fat {
+
+enum class ChkdskMode {
+  kReport,       // no /F: nothing is written, and the report says so
+  kFreedLost,    // /F, lost chains freed
+  kConvertLost,  // /F, lost chains made into FILEnnnn.CHK files
+};
+
+std::string chkdskReport(const CheckResult& result, char drive, ChkdskMode mode);
+
+}  // namespace vex::dos::fat

@@ -1,0 +1,113 @@
+// The image as a drive of the file layer: contents through descriptors, the layer's listing
+// and deleting rules, and every command's changes on the image when it ends.
+#include "dos/fs/fat/fat_drive.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "fat_image_fixture.h"
+
+namespace vex::dos::fat {
+namespace {
+
+using testing::bytesOf;
+using testing::errorOf;
+using testing::FatImageTest;
+
+DosPath at(std::vector<std::string> parts) { return DosPath{'A', std::move(parts)}; }
+
+std::string readFd(int fd) {
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, std::size_t(n));
+  ::close(fd);
+  return out;
+}
+
+TEST_F(FatImageTest, DriveServesContentsThroughDescriptors) {
+  auto image = makeImage("disk.img", "-F 12", 1440);
+  {
+    FatDrive d(image, 'A');
+    d.makeDirectory(at({"docs"}));
+    FatNewContent c = d.writeFile(at({"docs", "read.me"}));
+    ASSERT_EQ(::write(c.fd(), "hello", 5), 5);
+    c.commit();
+    FatNewContent more = d.appendFile(at({"DOCS", "READ.ME"}));
+    ASSERT_EQ(::write(more.fd(), " world", 6), 6);
+    more.commit();
+    {
+      FatNewContent dropped = d.writeFile(at({"DOCS", "GONE.TXT"}));
+      ASSERT_EQ(::write(dropped.fd(), "x", 1), 1);
+    }  // never committed: never on the image
+    EXPECT_EQ(readFd(d.openForReading(at({"docs", "read.me"}))), "hello world");
+    EXPECT_FALSE(d.status(at({"DOCS", "GONE.TXT"})));
+    EXPECT_EQ(d.spelled(at({"docs", "read.me"}))->text(), "A:\\DOCS\\READ.ME");
+    EXPECT_EQ(errorOf([&] { d.writeFile(at({"NONE", "A.TXT"})); }), DosErrc::kPathNotFound);
+    EXPECT_EQ(errorOf([&] { d.writeFile(at({"DOCS"})); }), DosErrc::kAccessDenied);
+    d.endCommand();
+  }
+  expectClean(image);
+  EXPECT_EQ(testing::runTool("mtype -i " + testing::quoted(image) + " ::DOCS/READ.ME").output,
+            "hello world");
+}
+
+TEST_F(FatImageTest, DriveOverwritesAFileWithZerosWhereItLies) {
+  auto image = makeImage("disk.img", "-F 12", 720);
+  auto secret = bytesOf("TOP-SECRET-TEXT-0042");
+  auto contains = [&] {
+    auto all = testing::readHostFile(image);
+    return std::search(all.begin(), all.end(), secret.begin(), secret.end()) != all.end();
+  };
+  FatDrive d(image, 'A');
+  FatNewContent c = d.writeFile(at({"S.TXT"}));
+  ASSERT_EQ(::write(c.fd(), secret.data(), secret.size()), ssize_t(secret.size()));
+  c.commit();
+  d.endCommand();
+  EXPECT_TRUE(contains());
+  EXPECT_TRUE(d.sameFile(at({"s.txt"}), at({"S.TXT"})));
+  d.overwriteWithZeros(at({"S.TXT"}));
+  EXPECT_FALSE(contains());  // on the image already, before any delete or flush
+  EXPECT_EQ(readFd(d.openForReading(at({"S.TXT"}))), std::string(secret.size(), '\0'));
+  d.overwriteWithZeros(at({"NONE.TXT"}));
+  d.endCommand();
+  expectClean(image);
+}
+
+TEST_F(FatImageTest, DriveListsAndDeletesByTheLayersRules) {
+  auto image = makeImage("disk.img", "-F 16", 16384);
+  FatDrive d(image, 'A');
+  for (const char* name : {"A.TXT", "B.TXT", "C.DOC", "H.TXT", "RO.TXT"}) {
+    FatNewContent c = d.writeFile(at({name}));
+    c.commit();
+  }
+  d.makeDirectory(at({"SUB.TXT"}));
+  d.setAttributes(at({"H.TXT"}), attr::kHidden);
+  d.setAttributes(at({"RO.TXT"}), attr::kReadOnly);
+  auto names = [](const std::vector<DirEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.name);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(names(d.list(at({"*.TXT"}))),
+            (std::vector<std::string>{"A.TXT", "B.TXT", "RO.TXT", "SUB.TXT"}));
+  EXPECT_EQ(names(d.list(at({"*.TXT"}), true)).size(), 5u);
+  EXPECT_EQ(names(d.list(at({"C.DOC"}))), std::vector<std::string>{"C.DOC"});
+  EXPECT_TRUE(d.list(at({"SUB.TXT"})).empty());  // a folder's name lists its entries
+  // The read-only file is refused after the others are gone; folders and hidden files stay.
+  EXPECT_EQ(errorOf([&] { d.deleteFiles(at({"*.TXT"})); }), DosErrc::kAccessDenied);
+  EXPECT_EQ(names(d.list(at({"*.*"}), true)),
+            (std::vector<std::string>{"C.DOC", "H.TXT", "RO.TXT", "SUB.TXT"}));
+  EXPECT_EQ(errorOf([&] { d.deleteFiles(at({"*.XYZ"})); }), DosErrc::kFileNotFound);
+  d.removeEntry(at({"RO.TXT"}));
+  d.renameEntry(at({"C.DOC"}), at({"SUB.TXT", "C.DOC"}));
+  EXPECT_TRUE(d.status(at({"SUB.TXT", "C.DOC"})));
+  d.endCommand();
+  expectClean(image);
+}
+
+}  // namespace
+}  // namespace vex::dos::fat
