@@ -219,7 +219,7 @@ TEST_F(WrapperLineTest, CopyJoinsTwoFiles) {
   write("A.TXT", "alpha\r\n");
   write("B.TXT", "beta\r\n");
   EXPECT_EQ(run("COPY A.TXT+B.TXT C.TXT"), "A.TXT\nB.TXT\n        1 file(s) copied");
-  EXPECT_EQ(read("C.TXT"), "alpha\r\nbeta\r\n");
+  EXPECT_EQ(read("C.TXT"), "alpha\r\nbeta\r\n\x1A");
   EXPECT_EQ(read("A.TXT"), "alpha\r\n");
 }
 
