@@ -54,7 +54,7 @@ constexpr std::string_view kFdiskHelp =
     "FDISK /STATUS\r\n\r\n"
     "The drives are folders on this computer; they have no partitions to change.\r\n";
 constexpr std::string_view kFormatHelp =
-    "Formats a disk.\r\n\r\n"
+    "Formats a disk for use with DOS.\r\n\r\n"
     "FORMAT drive: [/V[:label]] [/Q] [/U] [/F:size] [/B | /S] [/C]\r\n\r\n"
     "A drive that is a folder on this computer cannot be formatted.\r\n";
 constexpr std::string_view kLabelHelp =
@@ -84,7 +84,7 @@ constexpr std::string_view kSortHelp =
     "                             stored.\r\n"
     "  command                    Specifies a command whose output is to be sorted.\r\n";
 constexpr std::string_view kSysHelp =
-    "Copies the system files to a disk.\r\n\r\n"
+    "Copies DOS system files and command interpreter to a disk you specify.\r\n\r\n"
     "SYS [drive1:][path] drive2:\r\n\r\n"
     "A drive that is a folder on this computer has no system files to transfer.\r\n";
 constexpr std::string_view kUndeleteHelp =
