@@ -90,12 +90,13 @@ void Screen::writeConsole(std::string_view bytes) {
         col_ = 1;
         break;
       case '\n':
+        // A line end of LF alone, as host text files have them, starts the next line too.
         if (row_ == kRows) {
           scrollUp();
         } else {
           ++row_;
         }
-        if (col_ > kCols) col_ = 1;
+        col_ = 1;
         break;
       case '\t': {
         if (col_ > kCols) nextRow();

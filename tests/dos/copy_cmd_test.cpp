@@ -49,26 +49,96 @@ TEST_F(CopyTest, AWildcardOntoOneFileJoinsThem) {
   write("A.TXT", "a1");
   write("B.TXT", "b2");
   write("ALL.TXT", "old");
-  EXPECT_EQ(run("COPY *.TXT ALL.TXT"), "A.TXT\nB.TXT\n        1 file(s) copied");
-  // The old target is not read into itself.
-  EXPECT_EQ(read("ALL.TXT"), "a1b2");
+  // The target among the sources is appended to: it comes first, and only once.
+  EXPECT_EQ(run("COPY *.TXT ALL.TXT"), "ALL.TXT\nA.TXT\nB.TXT\n        1 file(s) copied");
+  EXPECT_EQ(read("ALL.TXT"), "olda1b2\x1A");
 }
 
 TEST_F(CopyTest, JoiningWithoutATargetAppendsToTheFirstFile) {
   write("A.TXT", "first ");
   write("B.TXT", "second");
   EXPECT_EQ(run("COPY A.TXT + B.TXT"), "A.TXT\nB.TXT\n        1 file(s) copied");
-  EXPECT_EQ(read("A.TXT"), "first second");
+  EXPECT_EQ(read("A.TXT"), "first second\x1A");
   EXPECT_EQ(run("COPY A.TXT+B.TXT A.TXT"), "A.TXT\nB.TXT\n        1 file(s) copied");
-  EXPECT_EQ(read("A.TXT"), "first secondsecond");
+  EXPECT_EQ(read("A.TXT"), "first secondsecond\x1A");
 }
 
 TEST_F(CopyTest, JoiningSkipsMissingSourcesButNeedsOne) {
   write("A.TXT", "a");
   EXPECT_EQ(run("COPY A.TXT+NONE.TXT C.TXT"), "A.TXT\n        1 file(s) copied");
-  EXPECT_EQ(read("C.TXT"), "a");
+  EXPECT_EQ(read("C.TXT"), "a\x1A");
   EXPECT_EQ(run("COPY X.TXT+Y.TXT C.TXT"), "File not found - X.TXT\n        0 file(s) copied");
-  EXPECT_EQ(read("C.TXT"), "a");
+  EXPECT_EQ(read("C.TXT"), "a\x1A");
+}
+
+// Every form of COPY whose target is also one of its sources, and the bytes of every file
+// afterwards. A.TXT starts as "a\x1Aa-tail", B.TXT as "b", C.DOC as "c".
+struct SelfSourceCase {
+  std::string line;
+  std::string shown;
+  std::string a;  // A.TXT afterwards
+  std::string b;  // B.TXT afterwards
+};
+
+TEST_F(CopyTest, OntoItsOwnSourcesEveryByteIsKept) {
+  const std::string a =
+      "a\x1A"
+      "a-tail";
+  const std::vector<SelfSourceCase> cases = {
+      {"COPY A.TXT A.TXT", "File cannot be copied onto itself\n        0 file(s) copied", a, "b"},
+      {"COPY *.TXT A.TXT", "A.TXT\nB.TXT\n        1 file(s) copied", "ab\x1A", "b"},
+      {"COPY /B *.TXT A.TXT", "A.TXT\nB.TXT\n        1 file(s) copied", a + "b", "b"},
+      {"COPY *.TXT B.TXT", "B.TXT\nA.TXT\n        1 file(s) copied", a, "ba\x1A"},
+      {"COPY A.TXT+B.TXT A.TXT", "A.TXT\nB.TXT\n        1 file(s) copied", "ab\x1A", "b"},
+      {"COPY A.TXT+B.TXT", "A.TXT\nB.TXT\n        1 file(s) copied", "ab\x1A", "b"},
+      {"COPY /B A.TXT+B.TXT", "A.TXT\nB.TXT\n        1 file(s) copied", a + "b", "b"},
+      // Read as it was before the target is written: B, then the old A.
+      {"COPY B.TXT+A.TXT A.TXT", "B.TXT\nA.TXT\n        1 file(s) copied", "ba\x1A", "b"},
+      {"COPY B.TXT+A.TXT/B A.TXT", "B.TXT\nA.TXT\n        1 file(s) copied", "b" + a, "b"},
+      {"COPY A.TXT+*.TXT A.TXT", "A.TXT\nB.TXT\n        1 file(s) copied", "ab\x1A", "b"},
+      {"COPY B.TXT+*.TXT A.TXT", "B.TXT\nA.TXT\nB.TXT\n        1 file(s) copied", "bab\x1A", "b"},
+  };
+  for (const SelfSourceCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    write("A.TXT", a);
+    write("B.TXT", "b");
+    write("C.DOC", "c");
+    EXPECT_EQ(run(c.line), c.shown);
+    EXPECT_EQ(read("A.TXT"), c.a);
+    EXPECT_EQ(read("B.TXT"), c.b);
+    EXPECT_EQ(read("C.DOC"), "c");
+    EXPECT_EQ(hostNames(), (std::vector<std::string>{"A.TXT", "B.TXT", "C.DOC"}));
+  }
+}
+
+// Where /A and /B stand decides how each file is read and whether the target ends in Ctrl-Z.
+struct ModeCase {
+  std::string line;
+  std::string out;  // OUT.TXT afterwards
+};
+
+TEST_F(CopyTest, TextAndBinaryModes) {
+  const std::vector<ModeCase> cases = {
+      {"COPY T.TXT OUT.TXT", "t\x1At-tail"},  // a plain copy is binary
+      {"COPY /A T.TXT OUT.TXT", "t\x1A"},
+      {"COPY T.TXT /A OUT.TXT", "t\x1A"},
+      {"COPY T.TXT OUT.TXT /A", "t\x1At-tail\x1A"},
+      {"COPY /A T.TXT OUT.TXT /B", "t"},
+      {"COPY T.TXT+U.TXT OUT.TXT", "tu\x1A"},
+      {"COPY T.TXT+U.TXT OUT.TXT /B", "tu"},
+      {"COPY /B T.TXT+U.TXT OUT.TXT", "t\x1At-tailu\x1Au-tail"},
+      {"COPY T.TXT /B + U.TXT OUT.TXT /A", "t\x1At-tailu\x1Au-tail\x1A"},
+      {"COPY T.TXT /B + U.TXT /A OUT.TXT", "t\x1At-tailu\x1A"},
+      {"COPY T.TXT + U.TXT /B OUT.TXT", "tu\x1Au-tail"},
+  };
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    write("T.TXT", std::string("t\x1A") + "t-tail");
+    write("U.TXT", std::string("u\x1A") + "u-tail");
+    run(c.line);
+    EXPECT_EQ(read("OUT.TXT"), c.out);
+    EXPECT_EQ(read("T.TXT"), std::string("t\x1A") + "t-tail");
+  }
 }
 
 TEST_F(CopyTest, ReplacesAnExistingFileWithoutAsking) {
@@ -141,7 +211,15 @@ TEST_F(CopyTest, VerifiedCopyOfAFileLargerThanTheBuffers) {
   EXPECT_EQ(run("COPY BIG.DAT SUB /V"), "        1 file(s) copied");
   EXPECT_EQ(read("SUB/BIG.DAT"), big);
   EXPECT_EQ(run("COPY BIG.DAT+BIG.DAT TWICE.DAT /V"), "BIG.DAT\nBIG.DAT\n        1 file(s) copied");
+  EXPECT_EQ(read("TWICE.DAT"), big + big + "\x1A");
+  EXPECT_EQ(run("COPY /B BIG.DAT+BIG.DAT TWICE.DAT /V"),
+            "BIG.DAT\nBIG.DAT\n        1 file(s) copied");
   EXPECT_EQ(read("TWICE.DAT"), big + big);
+  // Text mode checks only what it copied: the source up to its Ctrl-Z.
+  write("STOP.DAT", big + "\x1A" + "tail");
+  EXPECT_EQ(run("COPY STOP.DAT+BIG.DAT HALF.DAT /V"),
+            "STOP.DAT\nBIG.DAT\n        1 file(s) copied");
+  EXPECT_EQ(read("HALF.DAT"), big + big + "\x1A");
 }
 
 TEST_F(CopyTest, AFailedWriteKeepsTheOldTargetAndLeavesNoTemporaryFile) {

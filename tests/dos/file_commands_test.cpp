@@ -55,6 +55,41 @@ TEST(CopyParser, SourcesTargetAndSwitches) {
   }
 }
 
+// Where each /A or /B stands: it applies to the file before it and to those after.
+struct CopyModeCase {
+  std::string raw;
+  std::vector<std::string> sources;
+  std::string modes;  // per source, then the target: '-' default, 'A' text, 'B' binary
+};
+
+TEST(CopyParser, ModesWhereTheSwitchesStand) {
+  const std::vector<CopyModeCase> cases = {
+      {"a b", {"a"}, "--"},
+      {"/A a b", {"a"}, "AA"},
+      {"a /A b", {"a"}, "AA"},
+      {"a b /A", {"a"}, "-A"},
+      {"/A a b /B", {"a"}, "AB"},
+      {"a/B+b c", {"a", "b"}, "BBB"},
+      {"a /B+b/A c", {"a", "b"}, "BAA"},
+      {"a+b /B", {"a", "b"}, "-BB"},
+      {"a + /B b c", {"a", "b"}, "BBB"},
+      {"a+b", {"a", "b"}, "---"},
+  };
+  auto letter = [](builtins::CopyMode m) {
+    return m == builtins::CopyMode::kText ? 'A' : m == builtins::CopyMode::kBinary ? 'B' : '-';
+  };
+  for (const CopyModeCase& c : cases) {
+    SCOPED_TRACE("COPY " + c.raw);
+    const builtins::CopyRequest r = builtins::parseCopy(std::string_view(c.raw));
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.sources, c.sources);
+    std::string modes;
+    for (const builtins::CopyMode m : r.sourceModes) modes += letter(m);
+    modes += letter(r.targetMode);
+    EXPECT_EQ(modes, c.modes);
+  }
+}
+
 struct DirCase {
   std::string args;
   std::string flags;  // letters of the switches that are on: P W B C L S
@@ -219,7 +254,7 @@ TEST_F(WrapperLineTest, CopyJoinsTwoFiles) {
   write("A.TXT", "alpha\r\n");
   write("B.TXT", "beta\r\n");
   EXPECT_EQ(run("COPY A.TXT+B.TXT C.TXT"), "A.TXT\nB.TXT\n        1 file(s) copied");
-  EXPECT_EQ(read("C.TXT"), "alpha\r\nbeta\r\n");
+  EXPECT_EQ(read("C.TXT"), "alpha\r\nbeta\r\n\x1A");
   EXPECT_EQ(read("A.TXT"), "alpha\r\n");
 }
 

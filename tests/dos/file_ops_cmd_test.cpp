@@ -266,6 +266,20 @@ TEST_F(FileOpsTest, TypeStopsAtCtrlZAndDrawsControlBytes) {
   EXPECT_EQ(read("OUT.TXT"), "one\r\ntwo");
 }
 
+// Host text with LF alone shows each line from the first column; no byte is changed on the way.
+TEST_F(FileOpsTest, TypeShowsLineFeedsAloneAsLineEnds) {
+  const std::string mixed = "one\ntwo\r\nthree\n" + std::string(80, 'w') + "\nlast";
+  write("UNIX.TXT", mixed);
+  EXPECT_EQ(run("TYPE UNIX.TXT"), "one\ntwo\nthree\n" + std::string(80, 'w') + "\nlast");
+  EXPECT_EQ(screen.at(2, 1).ch, 't');
+  EXPECT_EQ(screen.at(5, 1).ch, 'l');
+  EXPECT_EQ(read("UNIX.TXT"), mixed);
+  run("TYPE UNIX.TXT > OUT.TXT");
+  EXPECT_EQ(read("OUT.TXT"), mixed);
+  run("COPY UNIX.TXT KEPT.TXT");
+  EXPECT_EQ(read("KEPT.TXT"), mixed);
+}
+
 TEST_F(FileOpsTest, TypeOfALargeFileIntoAFile) {
   std::string big;
   for (int i = 0; i < 200000; ++i) big += static_cast<char>('A' + i % 26);

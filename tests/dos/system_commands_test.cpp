@@ -755,7 +755,7 @@ TEST_F(SystemCommandsTest, CommandRunsOneLine) {
   screen.clear();
   // /? after /C belongs to the line, not to COMMAND.
   run("COMMAND /C VER /?");
-  EXPECT_EQ(screenText(), "Shows the DOS version.\n\nVER");
+  EXPECT_EQ(screenText(), "Displays the DOS version.\n\nVER");
   screen.clear();
   keyboard.type("EXIT\r");
   run("command /k echo first");

@@ -169,7 +169,7 @@ TEST_F(TextFiltersTest, HelpListsEveryCommandAndShowsOne) {
             session.commands.rows().size() + 1);
   for (const std::string line :
        {"FIND     Searches for a text string in a file or files.\r\n",
-        "CD       Shows the name of the current directory or changes it.\r\n",
+        "CD       Displays the name of or changes the current directory.\r\n",
         "DISKCOPY Copies the contents of one floppy disk to another.\r\n"}) {
     EXPECT_NE(list.find(line), std::string::npos) << line;
   }

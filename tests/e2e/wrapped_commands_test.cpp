@@ -71,7 +71,7 @@ const Case kCases[] = {
     {"Combine", [](const fs::path& c) { put(c / "a.txt", "one\r\n"); put(c / "b.txt", "two\r\n"); },
      "combine{Enter}a.txt{Enter}b.txt{Enter}c.txt{Enter}x",
      [](const fs::path& c, const fs::path&, const std::string& screen) {
-       EXPECT_EQ(slurp(c / "C.TXT") + slurp(c / "c.txt"), "one\r\ntwo\r\n") << screen;
+       EXPECT_EQ(slurp(c / "C.TXT") + slurp(c / "c.txt"), "one\r\ntwo\r\n\x1A") << screen;
      }},
     {"AddFileAppends",
      [](const fs::path& c) { put(c / "a.txt", "add\r\n"); put(c / "b.txt", "base\r\n"); },

@@ -186,7 +186,8 @@ TEST(ScreenConsole, ControlBytes) {
   };
   const Case cases[] = {
       {"carriage return", {1, 1}, "AB\rC", 1, "CB", {1, 2}},
-      {"line feed keeps the column", {1, 1}, "A\nB", 2, " B", {2, 3}},
+      {"line feed alone starts the next line", {1, 1}, "A\nB", 2, "B", {2, 2}},
+      {"a line feed at the edge makes no empty row", {1, 80}, "A\nB", 2, "B", {2, 2}},
       {"cr lf", {1, 1}, "A\r\nB", 2, "B", {2, 2}},
       {"tab to the next stop of 8", {1, 1}, "\tX", 1, "        X", {1, 10}},
       {"tab from a stop", {1, 9}, "\tX", 1, "                X", {1, 18}},

@@ -25,7 +25,12 @@ struct Source {
   std::string name;   // host name (empty for a device)
   DosPath file;
   Device device = Device::kNone;
+  bool text = false;         // read up to the first Ctrl-Z
+  bool fromPattern = false;  // found by a wildcard or a folder name
+  std::size_t spec = 0;      // which typed source found it
 };
+
+constexpr char kCtrlZ = '\x1A';
 
 enum class TargetKind { kFolder, kFile, kPattern, kDevice };
 
@@ -204,13 +209,28 @@ std::unique_ptr<Sink> deviceSink(DosSession& session, Device device) {
   }
 }
 
+// Copies what fd holds up to its first Ctrl-Z, reading no further than needed.
+void pourText(int fd, Sink& sink) {
+  std::string buffer(kChunkBytes, '\0');
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw DosError(hostError(errno));
+    if (n == 0) return;
+    const std::string_view got(buffer.data(), static_cast<std::size_t>(n));
+    const std::size_t end = got.find(kCtrlZ);
+    sink.write(got.substr(0, end));
+    if (end != std::string_view::npos) return;
+  }
+}
+
 // Copies one source into the sink and notes what it held for a read-back.
 void pour(DosSession& session, const Source& source, Sink& sink, std::vector<CopiedPart>& parts) {
   if (source.device == Device::kCon) {
     CopiedPart typed;
     typed.isText = true;
     while (auto line = session.readLine()) {
-      const std::size_t end = line->find('\x1A');
+      const std::size_t end = line->find(kCtrlZ);
       if (end != std::string::npos) {
         typed.text += line->substr(0, end);
         break;
@@ -222,29 +242,53 @@ void pour(DosSession& session, const Source& source, Sink& sink, std::vector<Cop
     return;
   }
   if (source.device != Device::kNone) {
-    const std::string text = deviceText(source.device, session.clock);  // NUL, PRN: empty
+    std::string text = deviceText(source.device, session.clock);  // NUL, PRN: empty
+    if (source.text) text = text.substr(0, text.find(kCtrlZ));
     if (text.empty()) return;
     sink.write(text);
-    parts.push_back(CopiedPart{{}, text, true});
+    parts.push_back(CopiedPart{{}, text, true, false});
     return;
   }
   const FileDescriptor in = session.files.openForReading(source.file);
-  sink.writeFrom(in.get());
-  parts.push_back(CopiedPart{source.file, "", false});
+  if (source.text) {
+    pourText(in.get(), sink);
+  } else {
+    sink.writeFrom(in.get());
+  }
+  parts.push_back(CopiedPart{source.file, "", false, source.text});
+}
+
+// A target written in text mode ends with one Ctrl-Z; a device gets none.
+void endTarget(const Target& target, CopyMode mode, Sink& sink, std::vector<CopiedPart>& parts) {
+  if (mode != CopyMode::kText || target.kind == TargetKind::kDevice) return;
+  sink.write(std::string_view(&kCtrlZ, 1));
+  parts.push_back(CopiedPart{{}, std::string(1, kCtrlZ), true, false});
 }
 
 void reportCount(DosSession& session, int count) {
   session.out(padLeft(std::to_string(count), 9) + " file(s) copied\r\n");
 }
 
-// One target from every source in turn; counts as one file copied.
+bool textMode(CopyMode mode, bool byDefault) {
+  return mode == CopyMode::kDefault ? byDefault : mode == CopyMode::kText;
+}
+
+// One target from every source in turn (text mode unless /B); counts as one file copied.
+// The target is written under a temporary name, so every source, the old target among
+// them, is read as it was: "COPY B+A A" gives B then the old A.
 int copyJoined(DosSession& session, const CopyRequest& request, const Target& target) {
   std::vector<Source> sources;
-  bool appendToFirst = false;
   for (std::size_t i = 0; i < request.sources.size(); ++i) {
-    std::vector<Source> more = expand(session.files, request.sources[i]);
-    if (i == 0 && !hasWildcards(request.sources[0])) appendToFirst = !more.empty();
-    for (Source& s : more) sources.push_back(std::move(s));
+    const std::string& spec = request.sources[i];
+    const bool pattern =
+        hasWildcards(spec) || (deviceOf(spec) == Device::kNone && !unusableName(spec) &&
+                               resolvePattern(session.files, spec).namesFolder);
+    for (Source& s : expand(session.files, spec)) {
+      s.text = textMode(request.sourceModes[i], true);
+      s.fromPattern = pattern;
+      s.spec = i;
+      sources.push_back(std::move(s));
+    }
   }
   if (sources.empty()) {
     session.err("File not found - " + upperCase(request.sources.front()) + "\r\n");
@@ -267,16 +311,36 @@ int copyJoined(DosSession& session, const CopyRequest& request, const Target& ta
     finalFile = destinationFor(target, firstName);
     sink = std::make_unique<FileSink>(session.files, *finalFile);
   }
-  std::vector<CopiedPart> parts;
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    const Source& source = sources[i];
-    const bool isTarget = finalFile && source.device == Device::kNone &&
-                          session.files.sameFile(source.file, *finalFile);
-    // The old target is read first only in the "COPY A+B" and "COPY A+B A" forms.
-    if (isTarget && !(i == 0 && (intoFirst || appendToFirst))) continue;
-    session.out(source.shown + "\r\n");
-    pour(session, source, *sink, parts);
+  auto isTarget = [&](const Source& source) {
+    return finalFile && source.device == Device::kNone &&
+           session.files.sameFile(source.file, *finalFile);
+  };
+  // The target found by the first wildcard is appended to ("COPY *.TXT A.TXT"), so it goes
+  // first; a wildcard never reads the target twice. A typed name is read where it stands.
+  std::vector<const Source*> order;
+  for (const Source& source : sources) {
+    if (source.spec == 0 && source.fromPattern && isTarget(source)) {
+      order.push_back(&source);
+      break;
+    }
   }
+  const bool appended = !order.empty();
+  bool targetRead = appended;
+  for (const Source& source : sources) {
+    if (isTarget(source)) {
+      if (source.fromPattern && targetRead) continue;
+      targetRead = true;
+    }
+    if (appended && &source == order.front()) continue;
+    order.push_back(&source);
+  }
+  std::vector<CopiedPart> parts;
+  for (const Source* source : order) {
+    session.out(source->shown + "\r\n");
+    pour(session, *source, *sink, parts);
+  }
+  endTarget(target, textMode(request.targetMode, true) ? CopyMode::kText : CopyMode::kBinary, *sink,
+            parts);
   sink->finish(request.verify && target.kind != TargetKind::kDevice, parts);
   reportCount(session, 1);
   return 0;
@@ -309,7 +373,10 @@ int copySeparately(DosSession& session, const CopyRequest& request, const Target
       }
       if (showNames) session.out(source.shown + "\r\n");
       std::vector<CopiedPart> parts;
-      pour(session, source, *sink, parts);
+      Source read = source;
+      read.text = textMode(request.sourceModes.front(), false);
+      pour(session, read, *sink, parts);
+      endTarget(target, request.targetMode, *sink, parts);
       sink->finish(request.verify && target.kind != TargetKind::kDevice, parts);
       ++copied;
     } catch (const DosError& e) {
@@ -324,49 +391,124 @@ int copySeparately(DosSession& session, const CopyRequest& request, const Target
 
 }  // namespace
 
-CopyRequest parseCopy(const Arguments& args) {
+namespace {
+
+// One word or switch of a COPY line, in the order typed.
+struct CopyToken {
+  std::string text;
+  bool isSwitch = false;
+};
+
+CopyRequest parseCopyTokens(const std::vector<CopyToken>& typed) {
   CopyRequest request;
-  for (const std::string& s : args.switches) {
-    const std::string u = upperCase(s);
-    if (u == "V") {
-      request.verify = true;
-    } else if (u != "A" && u != "B" && u != "Y" && u != "-Y") {
-      request.error = "Invalid switch - /" + s;
-      return request;
-    }
-  }
   // Words split again at "+": "A+B" and "A + B" are the same sources.
-  std::vector<std::string> tokens;
-  for (const std::string& word : args.words) {
+  std::vector<CopyToken> tokens;
+  for (const CopyToken& t : typed) {
+    if (t.isSwitch) {
+      const std::string u = upperCase(t.text);
+      if (u == "V") {
+        request.verify = true;
+      } else if (u == "A" || u == "B") {
+        tokens.push_back(CopyToken{u, true});
+      } else if (u != "Y" && u != "-Y") {
+        request.error = "Invalid switch - /" + t.text;
+        return request;
+      }
+      continue;
+    }
     std::size_t start = 0;
-    for (std::size_t i = 0; i <= word.size(); ++i) {
-      if (i < word.size() && !isJoin(word[i])) continue;
-      if (i > start) tokens.push_back(word.substr(start, i - start));
-      if (i < word.size()) tokens.emplace_back("+");
+    for (std::size_t i = 0; i <= t.text.size(); ++i) {
+      if (i < t.text.size() && !isJoin(t.text[i])) continue;
+      if (i > start) tokens.push_back(CopyToken{t.text.substr(start, i - start), false});
+      if (i < t.text.size()) tokens.push_back(CopyToken{"+", false});
       start = i + 1;
     }
   }
+  // The current mode, and the file a switch applies to besides those after it.
+  CopyMode mode = CopyMode::kDefault;
+  CopyMode* last = nullptr;
+  auto takeSwitches = [&](std::size_t& i) {
+    while (i < tokens.size() && tokens[i].isSwitch) {
+      mode = tokens[i].text == "A" ? CopyMode::kText : CopyMode::kBinary;
+      if (last) *last = mode;
+      ++i;
+    }
+  };
+  auto isPlus = [&](std::size_t i) { return !tokens[i].isSwitch && tokens[i].text == "+"; };
   std::size_t i = 0;
-  while (i < tokens.size() && tokens[i] == "+") ++i;
+  auto skipJoins = [&] {
+    for (;;) {
+      takeSwitches(i);
+      if (i < tokens.size() && isPlus(i)) {
+        ++i;
+        continue;
+      }
+      return;
+    }
+  };
+  skipJoins();
   if (i >= tokens.size()) {
     request.error = "Required parameter missing";
     return request;
   }
-  request.sources.push_back(tokens[i++]);
-  while (i < tokens.size() && tokens[i] == "+") {
-    while (i < tokens.size() && tokens[i] == "+") ++i;
+  auto addSource = [&] {
+    request.sources.push_back(tokens[i++].text);
+    request.sourceModes.push_back(mode);
+    last = &request.sourceModes.back();
+    takeSwitches(i);
+  };
+  request.sourceModes.reserve(tokens.size());
+  addSource();
+  while (i < tokens.size() && isPlus(i)) {
+    skipJoins();
     if (i < tokens.size()) {
-      request.sources.push_back(tokens[i++]);
+      addSource();
       request.joined = true;
     }
   }
-  if (i < tokens.size()) request.target = tokens[i++];
-  if (i < tokens.size()) request.error = "Too many parameters - " + tokens[i];
+  if (i < tokens.size()) {
+    request.target = tokens[i++].text;
+    request.targetMode = mode;
+    last = &request.targetMode;
+    takeSwitches(i);
+  } else {
+    // A switch after the last source names no target; the target takes the current mode.
+    request.targetMode = mode;
+  }
+  if (i < tokens.size()) request.error = "Too many parameters - " + tokens[i].text;
   return request;
 }
 
+}  // namespace
+
+CopyRequest parseCopy(const Arguments& args) {
+  std::vector<CopyToken> tokens;
+  for (const std::string& s : args.switches) tokens.push_back(CopyToken{s, true});
+  for (const std::string& w : args.words) tokens.push_back(CopyToken{w, false});
+  return parseCopyTokens(tokens);
+}
+
+CopyRequest parseCopy(std::string_view raw) {
+  // Split as the command line splits its arguments, keeping where each switch stands.
+  std::vector<CopyToken> tokens;
+  std::size_t i = 0;
+  while (i < raw.size()) {
+    while (i < raw.size() && isArgumentDelimiter(raw[i])) ++i;
+    if (i >= raw.size()) break;
+    const bool isSwitch = raw[i] == '/';
+    if (isSwitch) ++i;
+    const std::size_t start = i;
+    while (i < raw.size() && !isArgumentDelimiter(raw[i]) && raw[i] != '/' &&
+           !(isSwitch && isJoin(raw[i]))) {
+      ++i;
+    }
+    tokens.push_back(CopyToken{std::string(raw.substr(start, i - start)), isSwitch});
+  }
+  return parseCopyTokens(tokens);
+}
+
 int cmdCopy(DosSession& session, const CommandArgs& args) {
-  const CopyRequest request = parseCopy(args.parsed);
+  const CopyRequest request = parseCopy(args.raw);
   if (!request.error.empty()) {
     session.err(request.error + "\r\n");
     return 1;

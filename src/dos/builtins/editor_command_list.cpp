@@ -8,9 +8,9 @@ namespace {
 using namespace flags;
 
 constexpr std::string_view kEditHelp =
-    "Starts the full-screen text editor, which creates and changes text files.\r\n\r\n"
+    "Starts the DOS Editor, which creates and changes ASCII files.\r\n\r\n"
     "EDIT [[drive:][path]filename]\r\n\r\n"
-    "  [drive:][path]filename  The file to open; a new file when it does not exist.\r\n\r\n"
+    "  [drive:][path]filename  Specifies the ASCII file to edit.\r\n\r\n"
     "Alt with a menu's first letter, or F10, opens the menus.\r\n";
 
 // EDIT opens at every level so that a file can still be read; its saves write and create

@@ -5,21 +5,28 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/interpreter/command_line.h"
 
 namespace vex::dos::builtins {
 
-// COPY [/A|/B] source [+ source ...] [target] [/V] [/Y|/-Y]
+// COPY [/A|/B] source [/A|/B] [+ source [/A|/B] ...] [target [/A|/B]] [/V] [/Y|/-Y]
+// /A (text: up to the first Ctrl-Z, and one Ctrl-Z ends a target) or /B (binary) applies to
+// the file before it and to those after; a file with neither takes the default of its form.
+enum class CopyMode { kDefault, kText, kBinary };
 struct CopyRequest {
   std::vector<std::string> sources;
+  std::vector<CopyMode> sourceModes;  // one per source
   std::optional<std::string> target;
+  CopyMode targetMode = CopyMode::kDefault;
   bool joined = false;  // sources joined with "+"
   bool verify = false;
   std::string error;  // a DOS message when the line cannot run
 };
-CopyRequest parseCopy(const Arguments& args);
+CopyRequest parseCopy(const Arguments& args);  // switches as if typed first
+CopyRequest parseCopy(std::string_view raw);   // switches where they stand
 
 // DIR [path] [/P] [/W] [/B] [/C] [/L] [/S] [/A[[:]attributes]] [/O[[:]order]]
 struct DirSortKey {

@@ -29,30 +29,33 @@ FileOps attribOps(const DosSession&, const CommandArgs& args) {
 }
 
 constexpr std::string_view kAttribHelp =
-    "Shows or changes file attributes.\r\n\r\n"
+    "Displays or changes file attributes.\r\n\r\n"
     "ATTRIB [+R | -R] [+A | -A] [+S | -S] [+H | -H] [[drive:][path]filename] [/S]\r\n\r\n"
-    "  +   Sets an attribute.          -   Clears an attribute.\r\n"
-    "  R   Read-only file attribute.   A   Archive file attribute.\r\n"
-    "  S   System file attribute.      H   Hidden file attribute.\r\n"
+    "  +   Sets an attribute.\r\n"
+    "  -   Clears an attribute.\r\n"
+    "  R   Read-only file attribute.\r\n"
+    "  A   Archive file attribute.\r\n"
+    "  S   System file attribute.\r\n"
+    "  H   Hidden file attribute.\r\n"
     "  /S  Processes files in all directories in the specified path.\r\n";
 constexpr std::string_view kCopyHelp =
     "Copies one or more files to another location.\r\n\r\n"
     "COPY [/A | /B] source [/A | /B] [+ source [/A | /B] [+ ...]] [destination\r\n"
     "  [/A | /B]] [/V] [/Y | /-Y]\r\n\r\n"
     "  source       Specifies the file or files to be copied.\r\n"
-    "  /A /B        Accepted; files are always copied byte for byte.\r\n"
+    "  /A           Indicates an ASCII text file.\r\n"
+    "  /B           Indicates a binary file.\r\n"
     "  destination  Specifies the directory and/or filename for the new file(s).\r\n"
     "  /V           Verifies that new files are written correctly.\r\n"
     "  /Y /-Y       Accepted; existing files are replaced without a question.\r\n\r\n"
     "To append files, specify a single file for destination, but multiple files\r\n"
-    "for source (using wildcards or file1+file2+file3 format).\r\n"
-    "COPY CON file takes typed lines until Ctrl-Z (or F6) and Enter.\r\n";
+    "for source (using wildcards or file1+file2+file3 format).\r\n";
 constexpr std::string_view kDelHelp =
     "Deletes one or more files.\r\n\r\n"
     "DEL [drive:][path]filename [/P]\r\nERASE [drive:][path]filename [/P]\r\n\r\n"
-    "  [drive:][path]filename  Specifies the file(s) to delete. Wildcards allowed.\r\n"
-    "  /P                      Prompts for confirmation before deleting each file.\r\n\r\n"
-    "Deleted files can be brought back with UNDELETE.\r\n";
+    "  [drive:][path]filename  Specifies the file(s) to delete.  Specify multiple\r\n"
+    "                          files by using wildcards.\r\n"
+    "  /P                      Prompts for confirmation before deleting each file.\r\n";
 constexpr std::string_view kDeltreeHelp =
     "Deletes a directory and all the subdirectories and files in it.\r\n\r\n"
     "DELTREE [/Y] [drive:]path [[drive:]path[...]]\r\n\r\n"
@@ -64,22 +67,39 @@ constexpr std::string_view kDirHelp =
     "Displays a list of files and subdirectories in a directory.\r\n\r\n"
     "DIR [drive:][path][filename] [/P] [/W] [/A[[:]attributes]]\r\n"
     "  [/O[[:]sortorder]] [/S] [/B] [/L] [/C]\r\n\r\n"
-    "  /P  Pauses after each screenful.   /W  Uses wide list format.\r\n"
-    "  /A  Displays files with specified attributes.\r\n"
-    "      D Directories  R Read-only  H Hidden  A Archive  S System  - Not\r\n"
-    "  /O  List by files in sorted order.\r\n"
-    "      N Name  S Size  E Extension  D Date and time  G Directories first\r\n"
-    "      - Reverse order\r\n"
-    "  /S  Displays files in the directory and all subdirectories.\r\n"
-    "  /B  Uses bare format (no heading information or summary).\r\n"
-    "  /L  Uses lowercase.\r\n"
-    "  /C  Displays the compression ratio of each file.\r\n";
+    "  [drive:][path][filename]\r\n"
+    "              Specifies drive, directory, and/or files to list.\r\n"
+    "  /P          Pauses after each screenful of information.\r\n"
+    "  /W          Uses wide list format.\r\n"
+    "  /A          Displays files with specified attributes.\r\n"
+    "  attributes   D  Directories                R  Read-only files\r\n"
+    "               H  Hidden files               A  Files ready for archiving\r\n"
+    "               S  System files               -  Prefix meaning \"not\"\r\n"
+    "  /O          List by files in sorted order.\r\n"
+    "  sortorder    N  By name (alphabetic)       S  By size (smallest first)\r\n"
+    "               E  By extension (alphabetic)  D  By date & time (earliest first)\r\n"
+    "               G  Group directories first    -  Prefix to reverse order\r\n"
+    "  /S          Displays files in specified directory and all subdirectories.\r\n"
+    "  /B          Uses bare format (no heading information or summary).\r\n"
+    "  /L          Uses lowercase.\r\n"
+    "  /C          Displays file compression ratio.\r\n";
 constexpr std::string_view kMoveHelp =
     "Moves files and renames files and directories.\r\n\r\n"
-    "MOVE [/Y | /-Y] [drive:][path]filename1[,...] destination\r\n"
-    "MOVE [drive:][path]dirname1 dirname2\r\n\r\n"
-    "  destination  The new location of the files, or a new name for one file.\r\n"
-    "  /Y /-Y       Accepted; existing files are replaced without a question.\r\n";
+    "To move one or more files:\r\n"
+    "MOVE [/Y | /-Y] [drive:][path]filename1[,...] destination\r\n\r\n"
+    "To rename a directory:\r\n"
+    "MOVE [/Y | /-Y] [drive:][path]dirname1 dirname2\r\n\r\n"
+    "  [drive:][path]filename1 Specifies the location and name of the file\r\n"
+    "                          or files you want to move.\r\n"
+    "  destination             Specifies the new location of the file. Destination\r\n"
+    "                          can consist of a drive letter and colon, a directory\r\n"
+    "                          name, or a combination. If you are moving only one\r\n"
+    "                          file, you can also include a filename if you want\r\n"
+    "                          to rename the file when you move it.\r\n"
+    "  [drive:][path]dirname1  Specifies the directory you want to rename.\r\n"
+    "  dirname2                Specifies the new name of the directory.\r\n\r\n"
+    "  /Y /-Y                  Accepted; existing files are replaced without a\r\n"
+    "                          question.\r\n";
 constexpr std::string_view kRenameHelp =
     "Renames a file or files.\r\n\r\n"
     "RENAME [drive:][path]filename1 filename2\r\n"

@@ -84,9 +84,14 @@ bool readBackMatches(const FileSystem& files, int fd, const std::vector<CopiedPa
     }
     const FileDescriptor source = files.openForReading(part.file);
     for (;;) {
-      const std::size_t size = readSome(source.get(), expected.get(), kBufferBytes);
+      std::size_t size = readSome(source.get(), expected.get(), kBufferBytes);
       if (size == 0) break;
+      const char* end = part.toCtrlZ
+                            ? static_cast<const char*>(std::memchr(expected.get(), '\x1A', size))
+                            : nullptr;
+      if (end) size = static_cast<std::size_t>(end - expected.get());
       if (!compare(expected.get(), size)) return false;
+      if (end) break;
     }
   }
   char extra = 0;

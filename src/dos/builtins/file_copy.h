@@ -22,6 +22,7 @@ struct CopiedPart {
   DosPath file;
   std::string text;
   bool isText = false;
+  bool toCtrlZ = false;  // the file's content up to its first Ctrl-Z
 };
 
 // Flushes fd to the disk, drops it from the cache and reads it back from its start,

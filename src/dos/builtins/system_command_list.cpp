@@ -22,43 +22,46 @@ FileOps undeleteOps(const DosSession&, const CommandArgs& args) {
 }
 
 constexpr std::string_view kCommandHelp =
-    "Starts a new copy of the command interpreter.\r\n\r\n"
-    "COMMAND [/E:nnnnn] [/C string | /K string]\r\n\r\n"
-    "  /E:nnnnn   Sets the environment size (taken, not needed here).\r\n"
-    "  /C string  Runs the command line and returns.\r\n"
-    "  /K string  Runs the command line and goes on at the new prompt.\r\n\r\n"
-    "EXIT leaves the new copy.\r\n";
+    "Starts a new copy of the DOS Command Interpreter.\r\n\r\n"
+    "COMMAND [/E:nnnnn] [/C command | /K command]\r\n\r\n"
+    "  /E:nnnnn        Sets the initial environment size to nnnnn bytes.\r\n"
+    "  /C command      Executes the specified command and returns.\r\n"
+    "  /K command      Executes the specified command and continues running.\r\n";
 constexpr std::string_view kDiskcopyHelp =
     "Copies the contents of one floppy disk to another.\r\n\r\n"
     "DISKCOPY [drive1: [drive2:]] [/1] [/V] [/M]\r\n\r\n"
     "  /V   Verifies that the information is copied correctly.\r\n\r\n"
     "A drive that is a folder on this computer cannot be copied as a disk.\r\n";
 constexpr std::string_view kFcHelp =
-    "Compares two files or sets of files and shows the differences.\r\n\r\n"
-    "FC [/A] [/C] [/L] [/LBn] [/N] [/T] [/W] [/nnnn] file1 file2\r\n"
-    "FC /B file1 file2\r\n\r\n"
-    "  /A     Shows only the first and last lines of each set of differences.\r\n"
-    "  /B     Compares byte by byte.\r\n"
-    "  /C     Ignores the case of letters.\r\n"
-    "  /L     Compares as text.\r\n"
-    "  /LBn   Looks at most n lines ahead to match the files again (100).\r\n"
-    "  /N     Shows the line numbers.\r\n"
+    "Compares two files or sets of files and displays the differences between\r\n"
+    "them.\r\n\r\n"
+    "FC [/A] [/C] [/L] [/LBn] [/N] [/T] [/W] [/nnnn] [drive1:][path1]filename1\r\n"
+    "  [drive2:][path2]filename2\r\n"
+    "FC /B [drive1:][path1]filename1 [drive2:][path2]filename2\r\n\r\n"
+    "  /A     Displays only first and last lines for each set of differences.\r\n"
+    "  /B     Performs a binary comparison.\r\n"
+    "  /C     Disregards the case of letters.\r\n"
+    "  /L     Compares files as ASCII text.\r\n"
+    "  /LBn   Sets the maximum consecutive mismatches to the specified number of\r\n"
+    "         lines.\r\n"
+    "  /N     Displays the line numbers on an ASCII comparison.\r\n"
     "  /T     Does not expand tabs to spaces.\r\n"
-    "  /W     Compresses blanks and tabs for the comparison.\r\n"
-    "  /nnnn  Lines that must match after a difference (2).\r\n";
+    "  /W     Compresses white space (tabs and spaces) for comparison.\r\n"
+    "  /nnnn  Specifies the number of consecutive lines that must match after a\r\n"
+    "         mismatch.\r\n";
 constexpr std::string_view kFdiskHelp =
     "Shows the drives and their sizes.\r\n\r\n"
     "FDISK /STATUS\r\n\r\n"
     "The drives are folders on this computer; they have no partitions to change.\r\n";
 constexpr std::string_view kFormatHelp =
-    "Formats a disk.\r\n\r\n"
+    "Formats a disk for use with DOS.\r\n\r\n"
     "FORMAT drive: [/V[:label]] [/Q] [/U] [/F:size] [/B | /S] [/C]\r\n\r\n"
     "A drive that is a folder on this computer cannot be formatted.\r\n";
 constexpr std::string_view kLabelHelp =
-    "Creates, changes or deletes the volume label of a disk.\r\n\r\n"
+    "Creates, changes, or deletes the volume label of a disk.\r\n\r\n"
     "LABEL [drive:][label]\r\n";
 constexpr std::string_view kMemHelp =
-    "Shows the amount of used and free memory.\r\n\r\n"
+    "Displays the amount of used and free memory in your system.\r\n\r\n"
     "MEM [/CLASSIFY | /DEBUG | /MODULE:name] [/PAGE]\r\n\r\n"
     "  /C   Lists the programs in memory and the memory they use.\r\n"
     "  /D   Shows the blocks of memory in detail.\r\n"
@@ -69,13 +72,19 @@ constexpr std::string_view kPrintHelp =
     "PRINT [/D:device] [[drive:][path]filename[...]]\r\n\r\n"
     "PRINT alone shows the queue.\r\n";
 constexpr std::string_view kSortHelp =
-    "Sorts lines of text and writes them to the screen, a file or another device.\r\n\r\n"
-    "SORT [/R] [/+n] [[drive:][path]filename]\r\n"
-    "  command | SORT [/R] [/+n]\r\n\r\n"
-    "  /R   Reverses the order.\r\n"
-    "  /+n  Sorts by the characters from column n on.\r\n";
+    "Sorts input and writes results to the screen, a file, or another device.\r\n\r\n"
+    "SORT [/R] [/+n] [[drive1:][path1]filename1] [> [drive2:][path2]filename2]\r\n"
+    "[command |] SORT [/R] [/+n] [> [drive2:][path2]filename2]\r\n\r\n"
+    "  /R                         Reverses the sort order; that is, sorts Z to A,\r\n"
+    "                             then 9 to 0.\r\n"
+    "  /+n                        Sorts the file according to characters in\r\n"
+    "                             column n.\r\n"
+    "  [drive1:][path1]filename1  Specifies file(s) to be sorted.\r\n"
+    "  [drive2:][path2]filename2  Specifies a file where the sorted input is to be\r\n"
+    "                             stored.\r\n"
+    "  command                    Specifies a command whose output is to be sorted.\r\n";
 constexpr std::string_view kSysHelp =
-    "Copies the system files to a disk.\r\n\r\n"
+    "Copies DOS system files and command interpreter to a disk you specify.\r\n\r\n"
     "SYS [drive1:][path] drive2:\r\n\r\n"
     "A drive that is a folder on this computer has no system files to transfer.\r\n";
 constexpr std::string_view kUndeleteHelp =
@@ -86,8 +95,8 @@ constexpr std::string_view kUndeleteHelp =
     "  /DS    Uses the delete store (the only method here).\r\n";
 
 constexpr CommandRow kSystemRows[] = {
-    {"COMMAND", cmdCommand, kSetsErrorlevel | kRawHelp, kCommandHelp, ops::kNone, nullptr,
-     nullptr, commandRunsLines},
+    {"COMMAND", cmdCommand, kSetsErrorlevel | kRawHelp, kCommandHelp, ops::kNone, nullptr, nullptr,
+     commandRunsLines},
     {"DISKCOPY", cmdDiskcopy, kSetsErrorlevel | kExternal, kDiskcopyHelp,
      ops::kFormatDrive | ops::kDeleteFile | ops::kCreate | ops::kWrite},
     {"FC", cmdFc, kSetsErrorlevel | kExternal, kFcHelp, ops::kNone},
