@@ -318,6 +318,12 @@ std::optional<std::string> DosSession::readCommandLine() {
   return readConsoleLine(/*commandLine=*/true);
 }
 
+void DosSession::checkBreak() {
+  if (!keyboard.takeBreak()) return;
+  err("^C\r\n");
+  throw CtrlBreak();
+}
+
 std::string DosSession::waitKey() {
   // DOS shows its cursor while it waits for a key (PAUSE, CHOICE, "Abort, Retry").
   screen.setCursorVisible(true);

@@ -86,6 +86,9 @@ struct DosSession {
   // The prompt's lines; kept in historyFile across runs when it is set.
   LineHistory history;
   std::filesystem::path historyFile;
+  // The break check of long commands and of batch files between lines: a Ctrl-C typed
+  // meanwhile shows "^C" and throws CtrlBreak. Keys typed ahead for later stay queued.
+  void checkBreak();
   // Waits for one key from the keyboard and returns its DOS key text.
   std::string waitKey();
 

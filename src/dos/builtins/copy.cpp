@@ -274,6 +274,7 @@ int copyJoined(DosSession& session, const CopyRequest& request, const Target& ta
                           session.files.sameFile(source.file, *finalFile);
     // The old target is read first only in the "COPY A+B" and "COPY A+B A" forms.
     if (isTarget && !(i == 0 && (intoFirst || appendToFirst))) continue;
+    session.checkBreak();
     session.out(source.shown + "\r\n");
     pour(session, source, *sink, parts);
   }
@@ -293,6 +294,7 @@ int copySeparately(DosSession& session, const CopyRequest& request, const Target
   const bool showNames = hasWildcards(spec) || sources.size() > 1;
   int copied = 0;
   for (const Source& source : sources) {
+    session.checkBreak();
     try {
       std::unique_ptr<Sink> sink;
       if (target.kind == TargetKind::kDevice) {

@@ -157,6 +157,7 @@ void Interpreter::runPipeline(const std::vector<std::string>& stages) {
       }
     } plumbing{session_};
     if (i > 0) {
+      session_.checkBreak();
       session_.pushInputText(std::move(input));
       plumbing.in = true;
     }
@@ -523,6 +524,7 @@ void Interpreter::runContexts(std::size_t base) {
     }
     ++steps_;
     try {
+      session_.checkBreak();  // a loop that never waits stays interruptible
       runBatchLine(*line);
     } catch (const CtrlBreak&) {
       if (askTerminateBatch()) stack_.clear();
