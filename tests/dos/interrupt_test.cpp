@@ -103,5 +103,41 @@ TEST_F(Interrupt, KeysTypedAheadWaitForTheirReadAndNothingLooksWithoutAKey) {
   EXPECT_GT(keyboard.looks(), 0);
 }
 
+// IF ERRORLEVEL after each kind of command, as DOS's batch files test it: the programs set
+// it, the shell's own commands leave what the last program left.
+TEST_F(Interrupt, ErrorlevelsAsTheCommandsLeaveThem) {
+  struct Case {
+    const char* line;
+    int errorlevel;
+  };
+  const Case cases[] = {
+      {"FIND \"a\" A.TXT", 0},       {"FIND \"zzz\" A.TXT", 1},  {"FIND \"a\" NONE.TXT", 2},
+      {"FIND", 2},                   {"XCOPY A.TXT SUB\\", 0},    {"XCOPY NONE.TXT SUB\\", 1},
+      {"XCOPY", 4},                  {"COPY NONE.TXT B.TXT", 9},  {"DEL NONE.TXT", 9},
+      {"DIR NONE.TXT", 9},           {"TYPE NONE.TXT", 9},        {"REN NONE.TXT X.TXT", 9},
+      {"MD SUB2", 9},                {"ECHO x", 9},               {"CHOICE /C:AB /T:B,0", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    write("A.TXT", "a\r\n");
+    std::filesystem::create_directories(scratch() / "C" / "SUB");
+    session.errorlevel = 9;
+    interpreter.runLine(c.line);
+    EXPECT_EQ(session.errorlevel, c.errorlevel);
+  }
+}
+
+TEST_F(Interrupt, ABreakIntoFindOrXcopyLeavesTheirBreakCode) {
+  write("A.TXT", lines(100));
+  std::filesystem::create_directories(scratch() / "C" / "SUB");
+  for (const char* line : {"FIND \"line\" A.TXT", "XCOPY A.TXT SUB\\"}) {
+    SCOPED_TRACE(line);
+    session.errorlevel = 0;
+    keyboard.interruptAfter(0);
+    interpreter.runLine(line);
+    EXPECT_EQ(session.errorlevel, 2);
+  }
+}
+
 }  // namespace
 }  // namespace vex::dos

@@ -99,6 +99,14 @@ std::string joinPath(std::string_view folder, std::string_view file) {
   return std::string(folder) + "\\" + std::string(file);
 }
 
+// What the programs that name a code for it leave when the user's Ctrl-C stops them; the
+// others leave the errorlevel as it was.
+std::optional<int> breakErrorlevel(std::string_view command) {
+  if (command == "XCOPY" || command == "FIND" || command == "DISKCOPY") return 2;
+  if (command == "FORMAT") return 3;
+  return std::nullopt;
+}
+
 int dayOfWeek(int y, int m, int d) {
   static constexpr std::array<int, 12> t = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
   if (m < 3) y -= 1;
@@ -339,6 +347,11 @@ void Interpreter::runInternal(const builtins::CommandRow& row, const builtins::C
   try {
     const int code = row.handler(session_, args);
     if (setsErrorlevel) session_.errorlevel = code & 0xFF;
+  } catch (const CtrlBreak&) {
+    if (const auto code = breakErrorlevel(row.name); code && setsErrorlevel) {
+      session_.errorlevel = *code;
+    }
+    throw;
   } catch (const DosError& e) {
     if (e.code() == DosErrc::kRestricted) return refuse();
     session_.err(std::string(e.what()) + "\r\n");
