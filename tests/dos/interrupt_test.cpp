@@ -2,6 +2,10 @@
 // batch file asks whether to end, and keys typed ahead for later stay queued.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "dos/dos_fixture.h"
@@ -137,6 +141,41 @@ TEST_F(Interrupt, ABreakIntoFindOrXcopyLeavesTheirBreakCode) {
     interpreter.runLine(line);
     EXPECT_EQ(session.errorlevel, 2);
   }
+}
+
+// A pipe stage's output past the session's budget goes to an unnamed temporary file: the
+// next stage reads it whole, and the temporary folder is left as it was.
+TEST_F(Interrupt, APipePastItsBudgetSpillsAndLeavesNoTemporary) {
+  const std::filesystem::path temp = scratch() / "host-temp";
+  std::filesystem::create_directories(temp);
+  const char* saved = std::getenv("TMPDIR");
+  const std::string before = saved ? saved : "";
+  ::setenv("TMPDIR", temp.c_str(), 1);
+  session.pipeBudget = 100;
+  write("BIG.TXT", lines(500));
+  interpreter.runLine("TYPE BIG.TXT | SORT /R | FIND /C \"line\"");
+  EXPECT_EQ(screenText(), "500");
+  screen.clear();
+  keyboard.interruptAfter(3);
+  interpreter.runLine("TYPE BIG.TXT | SORT | FIND \"line 1\"");
+  EXPECT_NE(screenText().find("^C"), std::string::npos);
+  if (saved) {
+    ::setenv("TMPDIR", before.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(temp));
+}
+
+TEST_F(Interrupt, ABatchFileAsAPipeStage) {
+  write("GEN.BAT", "@ECHO OFF\r\nECHO b\r\nECHO c\r\nECHO a\r\n");
+  write("T.BAT", "@ECHO OFF\r\nCALL GEN | SORT\r\nGEN | SORT /R\r\nECHO end\r\n");
+  interpreter.runLine("GEN | SORT");
+  EXPECT_EQ(screenText(), "a\nb\nc");
+  screen.clear();
+  interpreter.runLine("T");
+  EXPECT_EQ(screenText(), "a\nb\nc\nc\nb\na\nend");
+  EXPECT_FALSE(interpreter.inBatch());
 }
 
 }  // namespace

@@ -152,10 +152,10 @@ void Interpreter::runPipeline(const std::vector<std::string>& stages) {
       return;
     }
   }
-  // Each stage runs to its end; its output, held in memory, is the next one's input.
-  std::string input;
+  // Each stage runs to its end; its output, in memory or spilled, is the next one's input.
+  PipeData input;
   for (std::size_t i = 0; i < stages.size(); ++i) {
-    std::string output;
+    PipeData output;
     struct Plumbing {
       DosSession& session;
       bool in = false, out = false;
@@ -166,14 +166,17 @@ void Interpreter::runPipeline(const std::vector<std::string>& stages) {
     } plumbing{session_};
     if (i > 0) {
       session_.checkBreak();
-      session_.pushInputText(std::move(input));
+      session_.pushInputPipe(input);
       plumbing.in = true;
     }
     if (i + 1 < stages.size()) {
-      session_.pushOutputBuffer(output, kMaxPipeBytes);
+      session_.pushOutputPipe(output);
       plumbing.out = true;
     }
+    // A batch file as a stage runs to its end here, while its output still goes down the pipe.
+    const std::size_t base = stack_.size();
     execute(parseCommandLine(stages[i]), BatchMode::kCall);
+    if (base > 0 && stack_.size() > base) runContexts(base);
     input = std::move(output);
   }
 }
