@@ -242,8 +242,8 @@ void DosSession::writePipe(PipeData& pipe, std::string_view bytes) {
     // Unnamed, so that nothing is left behind however the pipe ends.
     std::error_code ec;
     const std::string folder = std::filesystem::temp_directory_path(ec).string();
-    pipe.spill = UniqueFd(::open(ec ? "/tmp" : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC,
-                                 0600));
+    pipe.spill =
+        UniqueFd(::open(ec ? "/tmp" : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     if (!pipe.spill.valid()) throw DosError(DosErrc::kDiskFull);
     writeAll(pipe.spill.get(), pipe.text);
     std::string().swap(pipe.text);

@@ -1,7 +1,6 @@
 // Ctrl-C typed while a command runs: long commands stop at their next look with "^C", a
 // batch file asks whether to end, and keys typed ahead for later stay queued.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -115,11 +114,21 @@ TEST_F(Interrupt, ErrorlevelsAsTheCommandsLeaveThem) {
     int errorlevel;
   };
   const Case cases[] = {
-      {"FIND \"a\" A.TXT", 0},       {"FIND \"zzz\" A.TXT", 1},  {"FIND \"a\" NONE.TXT", 2},
-      {"FIND", 2},                   {"XCOPY A.TXT SUB\\", 0},    {"XCOPY NONE.TXT SUB\\", 1},
-      {"XCOPY", 4},                  {"COPY NONE.TXT B.TXT", 9},  {"DEL NONE.TXT", 9},
-      {"DIR NONE.TXT", 9},           {"TYPE NONE.TXT", 9},        {"REN NONE.TXT X.TXT", 9},
-      {"MD SUB2", 9},                {"ECHO x", 9},               {"CHOICE /C:AB /T:B,0", 2},
+      {"FIND \"a\" A.TXT", 0},
+      {"FIND \"zzz\" A.TXT", 1},
+      {"FIND \"a\" NONE.TXT", 2},
+      {"FIND", 2},
+      {"XCOPY A.TXT SUB\\", 0},
+      {"XCOPY NONE.TXT SUB\\", 1},
+      {"XCOPY", 4},
+      {"COPY NONE.TXT B.TXT", 9},
+      {"DEL NONE.TXT", 9},
+      {"DIR NONE.TXT", 9},
+      {"TYPE NONE.TXT", 9},
+      {"REN NONE.TXT X.TXT", 9},
+      {"MD SUB2", 9},
+      {"ECHO x", 9},
+      {"CHOICE /C:AB /T:B,0", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
