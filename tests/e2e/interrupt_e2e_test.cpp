@@ -99,4 +99,17 @@ TEST_F(InterruptInTerminal, DirOfALargeTreeStopsWithCtrlC) {
   EXPECT_TRUE(t.waitForExit());
 }
 
+TEST_F(InterruptInTerminal, HeadlessTheScriptsCtrlCReachesTheRunningLoop) {
+  std::ofstream(dir_ / "C" / "LOOP.BAT", std::ios::binary)
+      << "@ECHO OFF\r\n:TOP\r\nECHO tick\r\nGOTO TOP\r\n";
+  const vex::test::CommandResult r = vex::test::runCommand(
+      {std::string(VEX_BINARY), "--headless", "--dos", "--drive", "C=" + (dir_ / "C").string(),
+       "--keys", "LOOP{Enter}{Ctrl-C}yECHO done{Enter}EXIT{Enter}"});
+  EXPECT_EQ(r.exitCode, 0);
+  const std::size_t asked = r.output.find("^C");
+  ASSERT_NE(asked, std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Terminate batch job (Y/N)? Y", asked), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("C:\\>ECHO done", asked), std::string::npos) << r.output;
+}
+
 }  // namespace
