@@ -1,5 +1,6 @@
 #include "dos/session.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,7 +74,7 @@ bool unusableName(std::string_view dosName) {
 }
 
 struct DosSession::Output {
-  enum class Kind { kConsole, kNul, kFile, kBuffer } kind = Kind::kConsole;
+  enum class Kind { kConsole, kNul, kFile, kBuffer, kPipe } kind = Kind::kConsole;
   // A ">" file: new content put in place when the redirection ends, so a write that fails
   // leaves the old file as it was. A ">>" file or the spool: a descriptor appending.
   std::optional<NewContent> content;
@@ -81,6 +82,7 @@ struct DosSession::Output {
   bool failed = false;
   std::string* buffer = nullptr;
   std::size_t limit = std::numeric_limits<std::size_t>::max();
+  PipeData* pipe = nullptr;
   ~Output() {
     if (content && !failed) {
       try {
@@ -121,6 +123,9 @@ void DosSession::out(std::string_view bytes) {
       screen.writeConsole(bytes);
       break;
     case Output::Kind::kNul:
+      break;
+    case Output::Kind::kPipe:
+      writePipe(*o.pipe, bytes);
       break;
     case Output::Kind::kBuffer:
       if (bytes.size() > o.limit - std::min(o.limit, o.buffer->size())) {
@@ -220,6 +225,39 @@ void DosSession::pushOutput(std::string_view dosName, bool append) {
   outputs_.push_back(std::move(o));
 }
 
+void DosSession::writePipe(PipeData& pipe, std::string_view bytes) {
+  if (!pipe.spill.valid() && bytes.size() <= pipeBudget - std::min(pipeBudget, pipe.text.size())) {
+    pipe.text.append(bytes);
+    return;
+  }
+  const auto writeAll = [](int fd, std::string_view data) {
+    while (!data.empty()) {
+      const ssize_t n = host_io::write(fd, data.data(), data.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw DosError(DosErrc::kDiskFull);
+      data.remove_prefix(static_cast<std::size_t>(n));
+    }
+  };
+  if (!pipe.spill.valid()) {
+    // Unnamed, so that nothing is left behind however the pipe ends.
+    std::error_code ec;
+    const std::string folder = std::filesystem::temp_directory_path(ec).string();
+    pipe.spill =
+        UniqueFd(::open(ec ? "/tmp" : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!pipe.spill.valid()) throw DosError(DosErrc::kDiskFull);
+    writeAll(pipe.spill.get(), pipe.text);
+    std::string().swap(pipe.text);
+  }
+  writeAll(pipe.spill.get(), bytes);
+}
+
+void DosSession::pushOutputPipe(PipeData& pipe) {
+  auto o = std::make_unique<Output>();
+  o->kind = Output::Kind::kPipe;
+  o->pipe = &pipe;
+  outputs_.push_back(std::move(o));
+}
+
 void DosSession::pushOutputBuffer(std::string& buffer, std::size_t limit) {
   auto o = std::make_unique<Output>();
   o->kind = Output::Kind::kBuffer;
@@ -276,6 +314,19 @@ void DosSession::pushInputText(std::string text) {
   inputs_.push_back(std::move(in));
 }
 
+void DosSession::pushInputPipe(PipeData& pipe) {
+  if (!pipe.spill.valid()) {
+    pushInputText(std::move(pipe.text));
+    return;
+  }
+  auto in = std::make_unique<Input>();
+  in->kind = Input::Kind::kFile;
+  in->fd = std::move(pipe.spill);
+  in->file.open(descriptorPath(in->fd.get()), std::ios::binary | std::ios::in);
+  if (!in->file) throw DosError(DosErrc::kAccessDenied);
+  inputs_.push_back(std::move(in));
+}
+
 void DosSession::popInput() {
   if (!inputs_.empty()) inputs_.pop_back();
 }
@@ -316,6 +367,12 @@ std::optional<std::string> DosSession::readLine() {
 std::optional<std::string> DosSession::readCommandLine() {
   if (!inputIsConsole()) return readLine();
   return readConsoleLine(/*commandLine=*/true);
+}
+
+void DosSession::checkBreak() {
+  if (!keyboard.takeBreak()) return;
+  err("^C\r\n");
+  throw CtrlBreak();
 }
 
 std::string DosSession::waitKey() {

@@ -17,6 +17,7 @@
 #include "dos/builtins/command_table.h"
 #include "dos/environment.h"
 #include "dos/fs/file_system.h"
+#include "dos/fs/memory_budget.h"
 #include "dos/line_history.h"
 #include "dos/programs.h"
 #include "machine/clock.h"
@@ -45,6 +46,14 @@ std::string deviceText(Device device, const machine::Clock& clock);
 
 // A DOS name that the host could misread: empty, or holding a control character.
 bool unusableName(std::string_view dosName);
+
+// What one pipe stage hands the next: held in memory up to the session's pipe budget, past
+// it in an unnamed file of the host's temporary folder, gone with its descriptor whatever
+// ends the pipe.
+struct PipeData {
+  std::string text;
+  UniqueFd spill;
+};
 
 struct DosSession {
   DosSession(machine::Screen& screen, machine::Keyboard& keyboard, machine::Clock& clock,
@@ -86,6 +95,9 @@ struct DosSession {
   // The prompt's lines; kept in historyFile across runs when it is set.
   LineHistory history;
   std::filesystem::path historyFile;
+  // The break check of long commands and of batch files between lines: a Ctrl-C typed
+  // meanwhile shows "^C" and throws CtrlBreak. Keys typed ahead for later stay queued.
+  void checkBreak();
   // Waits for one key from the keyboard and returns its DOS key text.
   std::string waitKey();
 
@@ -102,11 +114,17 @@ struct DosSession {
   // limit bytes a write throws DosError(kDiskFull), as a full disk would.
   void pushOutputBuffer(std::string& buffer,
                         std::size_t limit = std::numeric_limits<std::size_t>::max());
+  // Output into a pipe; past pipeBudget bytes it spills to a temporary file. Throws
+  // DosError(kDiskFull) when the host cannot take the spill.
+  void pushOutputPipe(PipeData& pipe);
+  std::size_t pipeBudget = kMemoryBudget;
   void popOutput();
   // The standard input becomes a DOS file or device; throws DosError (kFileNotFound, ...).
   void pushInput(std::string_view dosName);
   // Input from a text held in memory.
   void pushInputText(std::string text);
+  // Input from what a pipe holds, from its start; the pipe's memory moves into the input.
+  void pushInputPipe(PipeData& pipe);
   void popInput();
 
   // Pops what it pushed when it leaves its scope.
@@ -129,6 +147,7 @@ struct DosSession {
   struct Output;
   struct Input;
   std::optional<std::string> readConsoleLine(bool commandLine);
+  void writePipe(PipeData& pipe, std::string_view bytes);
   void loadHistory();
 
   std::vector<std::unique_ptr<Output>> outputs_;

@@ -73,6 +73,26 @@ IdleWait HeadlessKeyboard::waitIdle(std::uint64_t maxIdlePolls, bool) {
   return IdleWait{poll(), 0};
 }
 
+bool HeadlessKeyboard::takeBreak() {
+  // The script's next key reaches a running command when it is a Ctrl-C, or a Ctrl-S
+  // (which pauses until the key after it); any other key, or a snap, waits for a read.
+  const auto next = [this]() -> std::string {
+    if (events_.empty()) return {};
+    const auto* key = std::get_if<ScriptKey>(&events_.front());
+    return key == nullptr ? std::string() : key->key;
+  };
+  const std::string key = next();
+  if (key.size() != 1 || (key[0] != keys::kCtrlC && key[0] != keys::kCtrlS)) return false;
+  events_.pop_front();
+  if (key[0] == keys::kCtrlS) {
+    const std::string after = next();
+    if (after.empty()) return false;
+    events_.pop_front();
+    return after.size() == 1 && after[0] == keys::kCtrlC;
+  }
+  return true;
+}
+
 void HeadlessKeyboard::beginLineInput() {
   if (!advance()) throw ScriptExhausted{};
 }

@@ -22,6 +22,7 @@ class HeadlessKeyboard final : public Keyboard {
   void pause(int) override {}
   void flush() override {}
   void beginLineInput() override;
+  bool takeBreak() override;
 
  private:
   // Runs pending snaps; true when a key or idle polls remain.

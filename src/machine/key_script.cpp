@@ -39,6 +39,8 @@ const std::map<std::string, std::string>& namedKeys() {
         {"pgdn", keys::kPgDn},
         {"ctrl-c", std::string(1, keys::kCtrlC)},
         {"ctrl-z", std::string(1, keys::kCtrlZ)},
+        {"ctrl-s", std::string(1, keys::kCtrlS)},
+        {"ctrl-break", std::string(1, keys::kCtrlC)},  // a terminal sends Ctrl-Break as Ctrl-C
         {"lbrace", "{"},
         {"rbrace", "}"},
     };

@@ -13,6 +13,7 @@ inline constexpr char kTab = 9;
 inline constexpr char kEnter = 13;
 inline constexpr char kEsc = 27;
 inline constexpr char kCtrlC = 3;
+inline constexpr char kCtrlS = 19;
 inline constexpr char kCtrlZ = 26;
 inline std::string extended(char scan) { return std::string(1, '\0') + scan; }
 inline const std::string kUp = extended('H');
@@ -56,6 +57,10 @@ class Keyboard {
   virtual void pause(int milliseconds) = 0;
   // Empties the keyboard buffer (headless: drops nothing of the script).
   virtual void flush() = 0;
+  // A running command looks for the user's break: true, and the Ctrl-C taken, when one was
+  // typed. Other keys typed ahead stay queued; a Ctrl-S first waits for the next key (DOS's
+  // pause). Cheap enough to call for every line or file a command handles.
+  virtual bool takeBreak() { return false; }
   // Line input begins: headless runs end here when the script is used up.
   virtual void beginLineInput() {}
   // Esc followed at once by a letter reads as Alt with the letter while on (a terminal's

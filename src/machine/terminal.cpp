@@ -548,6 +548,30 @@ void Terminal::pause(int milliseconds) {
   while (SteadyClock::now() < until) sleepOnce(until, false);
 }
 
+bool Terminal::takeBreak() {
+  // A command that prints a line a microsecond looks as often: the terminal is read and
+  // drawn at most once a frame, and the next wait draws the last frame.
+  constexpr auto kFrame = std::chrono::milliseconds(16);
+  const auto now = SteadyClock::now();
+  if (now - lastLook_ < kFrame) return false;
+  lastLook_ = now;
+  present();
+  sleepOnce(now, true);
+  const auto isKey = [](char c) {
+    return [c](const std::string& key) { return key.size() == 1 && key[0] == c; };
+  };
+  if (const auto pauseKey = std::find_if(keys_.begin(), keys_.end(), isKey(keys::kCtrlS));
+      pauseKey != keys_.end()) {
+    keys_.erase(pauseKey);
+    const std::string next = wait();
+    if (next.size() == 1 && next[0] == keys::kCtrlC) return true;
+  }
+  const auto ctrlC = std::find_if(keys_.begin(), keys_.end(), isKey(keys::kCtrlC));
+  if (ctrlC == keys_.end()) return false;
+  keys_.erase(ctrlC);
+  return true;
+}
+
 void Terminal::flush() {
   ::tcflush(inFd_, TCIFLUSH);
   keys_.clear();

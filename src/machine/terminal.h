@@ -69,6 +69,7 @@ class Terminal final : public Keyboard {
   IdleWait waitIdle(std::uint64_t maxIdlePolls, bool wakeOnMinute) override;
   void pause(int milliseconds) override;
   void flush() override;
+  bool takeBreak() override;
   void setAltLetters(bool on) override { decoder_.setAltLetters(on); }
 
   // Brings the terminal up to date with the screen.
@@ -122,6 +123,8 @@ class Terminal final : public Keyboard {
   // Idle polls owed or overcounted by earlier waits, in nanoseconds times kPollsPerSecond,
   // so that repeated waits add up to the time that really passed.
   std::int64_t idleCarry_ = 0;
+  // When a running command last looked at the keyboard and drew the screen.
+  SteadyClock::time_point lastLook_{};
 };
 
 }  // namespace vex::machine

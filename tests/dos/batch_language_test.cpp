@@ -243,6 +243,19 @@ TEST_F(BatchLanguage, ParametersLabelsAndConditions) {
   });
 }
 
+TEST_F(BatchLanguage, HugeLabelsAndLinesEndCleanly) {
+  const std::string label(200, 'L');
+  write("L.BAT", "@ECHO OFF\r\nGOTO " + label + "\r\nECHO skipped\r\n:" + label +
+                     "\r\nECHO found\r\n");
+  interpreter.runLine("L");
+  EXPECT_EQ(screenText(), "found");
+  screen.clear();
+  write("H.BAT", "@ECHO OFF\r\nECHO " + std::string(10 << 20, 'x') + "\r\nECHO after\r\n");
+  interpreter.runLine("H");
+  EXPECT_NE(screenText().find("after"), std::string::npos);
+  EXPECT_FALSE(interpreter.inBatch());
+}
+
 TEST_F(BatchLanguage, AForWithARefusedItemRunsNoItem) {
   write("A.TXT", "a\r\n");
   write("B.TXT", "b\r\n");

@@ -242,7 +242,7 @@ TEST_F(CopyTest, AFailedWriteKeepsTheOldTargetAndLeavesNoTemporaryFile) {
   EXPECT_EQ(shown, "Insufficient disk space\n        0 file(s) copied");
   EXPECT_EQ(read("OLD.DAT"), "old content");
   EXPECT_EQ(hostNames(), (std::vector<std::string>{"BIG.DAT", "OLD.DAT"}));
-  EXPECT_EQ(session.errorlevel, 1);
+  EXPECT_EQ(session.errorlevel, 0);  // COPY is the shell's own: the errorlevel stays
 }
 
 TEST_F(CopyTest, ARunThatStopsReportsWhatWasCopied) {

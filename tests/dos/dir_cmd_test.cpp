@@ -133,7 +133,7 @@ TEST_F(DirTest, NothingFoundShowsTheHeading) {
   const std::string shown = run("DIR *.DOC");
   EXPECT_EQ(shown, "\n Volume in drive C has no label\n Volume Serial Number is " +
                        volumeSerialText(files, 'C') + "\n Directory of C:\\\n\nFile not found");
-  EXPECT_EQ(session.errorlevel, 1);
+  EXPECT_EQ(session.errorlevel, 0);  // DIR is the shell's own: the errorlevel stays
   EXPECT_EQ(run("DIR NOWHERE\\*.*").substr(0, 1), "\n");
 }
 

@@ -48,6 +48,15 @@ class FakeKeyboard final : public machine::Keyboard {
   void pause(int) override {}
   void flush() override {}
   void beginLineInput() override { ++lineInputs_; }
+  // A Ctrl-C that the running command's break checks find after passing looks without one;
+  // typed keys wait for a read.
+  void interruptAfter(int looks) { looksLeft_ = looks; }
+  int looks() const { return looks_; }
+  bool takeBreak() override {
+    ++looks_;
+    if (looksLeft_ < 0) return false;
+    return looksLeft_-- == 0;
+  }
 
  private:
   std::string take() {
@@ -56,6 +65,8 @@ class FakeKeyboard final : public machine::Keyboard {
     return key;
   }
   std::deque<std::string> keys_;
+  int looksLeft_ = -1;  // -1: no Ctrl-C coming
+  int looks_ = 0;
   int lineInputs_ = 0;
 };
 

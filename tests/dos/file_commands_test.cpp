@@ -476,19 +476,24 @@ TEST_F(FileMessageTest, EachCommandsMessages) {
     files.setAttributes(vex::testing::dosPathOf(files, host("hidden.txt")), attr::kHidden);
     session.errorlevel = 7;
     EXPECT_EQ(run(c.line), c.screen);
-    EXPECT_EQ(session.errorlevel, c.errorlevel);
+    // The shell's own commands (COPY, DEL, DIR, REN, TYPE) leave the errorlevel as it was;
+    // the programs (ATTRIB, DELTREE, MOVE) set it.
+    const std::string word = c.line.substr(0, c.line.find(' '));
+    const bool program = (session.commands.find(word)->flags & builtins::flags::kExternal) != 0;
+    EXPECT_EQ(session.errorlevel, program ? c.errorlevel : 7);
     EXPECT_EQ(read("a.txt"), "a");
     EXPECT_EQ(read("locked.txt"), "l");
   }
 }
 
-TEST_F(FileMessageTest, EveryFileCommandHasHelpAndSetsTheErrorlevel) {
+TEST_F(FileMessageTest, EveryFileCommandHasHelpAndOnlyTheProgramsSetTheErrorlevel) {
   for (const char* name :
        {"ATTRIB", "COPY", "DEL", "DELTREE", "DIR", "ERASE", "MOVE", "REN", "RENAME", "TYPE"}) {
     SCOPED_TRACE(name);
     const builtins::CommandRow* row = session.commands.find(name);
     ASSERT_NE(row, nullptr);
-    EXPECT_NE(row->flags & builtins::flags::kSetsErrorlevel, 0u);
+    const bool program = (row->flags & builtins::flags::kExternal) != 0;
+    EXPECT_EQ((row->flags & builtins::flags::kSetsErrorlevel) != 0, program);
     std::string expected;
     for (char c : row->help) {
       if (c != '\r') expected += c;

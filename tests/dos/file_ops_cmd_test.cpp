@@ -125,7 +125,7 @@ TEST_F(FileOpsTest, RenameWildcardsStopAtDuplicatesButRenameTheRest) {
   EXPECT_EQ(read("A.BAK"), "a");
   EXPECT_EQ(read("B.BAK"), "old");
   EXPECT_EQ(read("B.TXT"), "b");
-  EXPECT_EQ(session.errorlevel, 1);
+  EXPECT_EQ(session.errorlevel, 0);  // REN is the shell's own: the errorlevel stays
 }
 
 TEST_F(FileOpsTest, RenameChangesOnlyTheCase) {

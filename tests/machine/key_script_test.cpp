@@ -85,5 +85,21 @@ TEST(HeadlessKeyboard, WaitsAndLineInputEndTheRunWhenTheScriptIsUsedUp) {
   EXPECT_THROW(kb.wait(), ScriptExhausted);
 }
 
+TEST(HeadlessKeyboard, ARunningCommandsLookTakesOnlyACtrlCOrCtrlSNextInLine) {
+  int snaps = 0;
+  HeadlessKeyboard kb(parseKeyScript("a{Ctrl-C}{Snap}{Ctrl-Break}{Ctrl-S}x{Ctrl-S}{Ctrl-C}").events,
+                      [&] { ++snaps; });
+  EXPECT_FALSE(kb.takeBreak());  // "a" waits for a read
+  EXPECT_EQ(kb.poll(), "a");
+  EXPECT_TRUE(kb.takeBreak());
+  EXPECT_FALSE(kb.takeBreak());  // a snap is taken only by a read, at its place
+  EXPECT_EQ(snaps, 0);
+  EXPECT_EQ(kb.poll(), "\x03");  // Ctrl-Break, after the snap
+  EXPECT_EQ(snaps, 1);
+  EXPECT_FALSE(kb.takeBreak());  // Ctrl-S pauses until x, which it takes
+  EXPECT_TRUE(kb.takeBreak());   // Ctrl-C during the pause breaks
+  EXPECT_EQ(kb.poll(), "");
+}
+
 }  // namespace
 }  // namespace vex::machine

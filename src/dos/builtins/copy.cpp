@@ -336,6 +336,7 @@ int copyJoined(DosSession& session, const CopyRequest& request, const Target& ta
   }
   std::vector<CopiedPart> parts;
   for (const Source* source : order) {
+    session.checkBreak();
     session.out(source->shown + "\r\n");
     pour(session, *source, *sink, parts);
   }
@@ -357,6 +358,7 @@ int copySeparately(DosSession& session, const CopyRequest& request, const Target
   const bool showNames = hasWildcards(spec) || sources.size() > 1;
   int copied = 0;
   for (const Source& source : sources) {
+    session.checkBreak();
     try {
       std::unique_ptr<Sink> sink;
       if (target.kind == TargetKind::kDevice) {

@@ -48,6 +48,7 @@ class Pager {
   Pager(DosSession& session, bool pause)
       : session_(session), pause_(pause && session.outputIsConsole()) {}
   void line(std::string_view text) {
+    session_.checkBreak();
     buffer_.assign(text);
     buffer_ += "\r\n";
     session_.out(buffer_);
@@ -236,6 +237,7 @@ class DirRun {
   }
 
   void folder(const DosPath& where, const std::string& match, Totals& all) {
+    session_.checkBreak();
     const std::string text = where.text();
     std::vector<DirEntry> listed;
     try {

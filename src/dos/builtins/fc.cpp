@@ -93,6 +93,7 @@ int compareBinary(int a, int b, const std::string& nameA, const std::string& nam
   std::uint64_t offset = 0;
   bool differ = false;
   for (;;) {
+    report.checkBreak();
     const std::size_t gotA = readFull(a, bufA.data(), kChunk);
     const std::size_t gotB = readFull(b, bufB.data(), kChunk);
     const std::size_t both = std::min(gotA, gotB);

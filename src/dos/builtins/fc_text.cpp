@@ -26,6 +26,8 @@ void FcReport::flush() {
   buffer_.clear();
 }
 
+void FcReport::checkBreak() { session_.checkBreak(); }
+
 namespace {
 
 // Upper case for ASCII and for the letters of code page 437 that have both cases.
@@ -310,6 +312,7 @@ class TextComparison {
   int run() {
     int blocks = 0;
     for (;;) {
+      report_.checkBreak();
       while (LineSource::skipAlike(a_, b_)) {
       }
       const bool moreA = a_.has(0);

@@ -33,6 +33,8 @@ class FcReport {
   FcReport& operator=(const FcReport&) = delete;
   void add(std::string_view text);
   void flush();
+  // The user's Ctrl-C ends the comparison (throws CtrlBreak).
+  void checkBreak();
 
  private:
   DosSession& session_;

@@ -110,18 +110,18 @@ constexpr std::string_view kTypeHelp =
 
 constexpr CommandRow kFileRows[] = {
     {"ATTRIB", cmdAttrib, kSetsErrorlevel | kExternal, kAttribHelp, ops::kSetAttributes, attribOps},
-    {"COPY", cmdCopy, kSetsErrorlevel, kCopyHelp, ops::kCreate | ops::kWrite},
-    {"DEL", cmdDel, kSetsErrorlevel, kDelHelp, ops::kDeleteFile, nullptr, refusesWholeFolderDelete},
+    {"COPY", cmdCopy, kNone, kCopyHelp, ops::kCreate | ops::kWrite},
+    {"DEL", cmdDel, kNone, kDelHelp, ops::kDeleteFile, nullptr, refusesWholeFolderDelete},
     {"DELTREE", cmdDeltree, kSetsErrorlevel | kExternal, kDeltreeHelp,
      ops::kDeleteFile | ops::kRemoveFolder},
-    {"DIR", cmdDir, kSetsErrorlevel, kDirHelp, ops::kNone},
-    {"ERASE", cmdDel, kSetsErrorlevel, kDelHelp, ops::kDeleteFile, nullptr,
+    {"DIR", cmdDir, kNone, kDirHelp, ops::kNone},
+    {"ERASE", cmdDel, kNone, kDelHelp, ops::kDeleteFile, nullptr,
      refusesWholeFolderDelete},
     {"MOVE", cmdMove, kSetsErrorlevel | kExternal, kMoveHelp,
      ops::kCreate | ops::kWrite | ops::kMove | ops::kRename},
-    {"REN", cmdRename, kSetsErrorlevel, kRenameHelp, ops::kRename},
-    {"RENAME", cmdRename, kSetsErrorlevel, kRenameHelp, ops::kRename},
-    {"TYPE", cmdType, kSetsErrorlevel, kTypeHelp, ops::kNone},
+    {"REN", cmdRename, kNone, kRenameHelp, ops::kRename},
+    {"RENAME", cmdRename, kNone, kRenameHelp, ops::kRename},
+    {"TYPE", cmdType, kNone, kTypeHelp, ops::kNone},
 };
 
 }  // namespace

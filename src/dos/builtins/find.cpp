@@ -167,6 +167,7 @@ int cmdFind(DosSession& session, const CommandArgs& args) {
   Search search(session, *options);
   if (options->files.empty()) {
     while (const std::optional<std::string> line = session.readLine()) {
+      session.checkBreak();
       const std::size_t end = line->find('\x1a');
       if (end == 0) break;
       search.line(std::string_view(*line).substr(0, end));
@@ -204,7 +205,10 @@ int cmdFind(DosSession& session, const CommandArgs& args) {
       if (!options->count) search.out("\r\n---------- " + shown + "\r\n");
       try {
         LineReader reader(in.get(), LineReader::Format::kDosText, kMaxHeldLine);
-        while (const auto line = reader.next()) search.line(*line);
+        while (const auto line = reader.next()) {
+          session.checkBreak();
+          search.line(*line);
+        }
         search.flush();
       } catch (const LineTooLong&) {
         search.flush();

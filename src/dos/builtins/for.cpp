@@ -136,6 +136,7 @@ int cmdFor(DosSession& session, const CommandArgs& args) {
   }
   if (args.host == nullptr) return 0;
   for (const LoopCommand& command : commandsOf(session, loop)) {
+    session.checkBreak();
     if (!command.quiet) args.host->showCommand(command.text);
     args.host->runLineThrough(command.text);
   }

@@ -25,6 +25,7 @@ int cmdMore(DosSession& session, const CommandArgs& args) {
   constexpr int kPageRows = machine::kRows - 1;
   int rows = 0;
   while (const std::optional<std::string> line = session.readLine()) {
+    session.checkBreak();
     // A Ctrl-Z ends the text.
     const std::size_t end = line->find('\x1a');
     const std::string_view text = std::string_view(*line).substr(0, end);

@@ -104,9 +104,13 @@ int cmdSort(DosSession& session, const CommandArgs& args) {
   try {
     if (fromFile) {
       LineReader reader(input.get(), LineReader::Format::kDosText, kMaxHeldLine, 1 << 20);
-      while (const auto line = reader.next()) sorter.add(*line);
+      while (const auto line = reader.next()) {
+        session.checkBreak();
+        sorter.add(*line);
+      }
     } else {
       while (const std::optional<std::string> line = session.readLine()) {
+        session.checkBreak();
         // Ctrl-Z ends the input; what stands before it on its line still counts.
         const std::size_t eof = line->find('\x1a');
         if (eof == 0) break;

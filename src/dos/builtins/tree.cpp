@@ -30,6 +30,7 @@ class TreeRun {
   // Lists the folder's entries in name order: folders, and files when asked for.
   void entries(const std::string& folder, std::vector<std::string>& folders,
                std::vector<std::string>& files) const {
+    session_.checkBreak();
     for (const DirEntry& e : session_.files.list(joinDosPath(folder, "*.*"), false)) {
       if (e.name == "." || e.name == "..") continue;
       (e.directory ? folders : files).push_back(e.name);

@@ -23,6 +23,7 @@ void typeFile(DosSession& session, const FileDescriptor& in) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw DosError(hostError(errno));
     if (n == 0) return;
+    session.checkBreak();
     std::string_view chunk(buffer.data(), static_cast<std::size_t>(n));
     const std::size_t end = chunk.find('\x1A');
     session.out(chunk.substr(0, end));
@@ -48,6 +49,7 @@ int cmdType(DosSession& session, const CommandArgs& args) {
         return 0;
       case Device::kCon:
         while (auto line = session.readLine()) {
+          session.checkBreak();
           const std::size_t end = line->find('\x1A');
           if (end != std::string::npos) {
             session.out(line->substr(0, end));

@@ -112,6 +112,7 @@ class XcopyRun {
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     bool made = top;
     for (const DirEntry& e : files) {
+      session_.checkBreak();
       if (o_.archiveOnly || o_.clearArchive) {
         if ((e.attributes & attr::kArchive) == 0) continue;
       }

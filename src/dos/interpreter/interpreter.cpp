@@ -99,6 +99,14 @@ std::string joinPath(std::string_view folder, std::string_view file) {
   return std::string(folder) + "\\" + std::string(file);
 }
 
+// What the programs that name a code for it leave when the user's Ctrl-C stops them; the
+// others leave the errorlevel as it was.
+std::optional<int> breakErrorlevel(std::string_view command) {
+  if (command == "XCOPY" || command == "FIND" || command == "DISKCOPY") return 2;
+  if (command == "FORMAT") return 3;
+  return std::nullopt;
+}
+
 int dayOfWeek(int y, int m, int d) {
   static constexpr std::array<int, 12> t = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
   if (m < 3) y -= 1;
@@ -144,10 +152,10 @@ void Interpreter::runPipeline(const std::vector<std::string>& stages) {
       return;
     }
   }
-  // Each stage runs to its end; its output, held in memory, is the next one's input.
-  std::string input;
+  // Each stage runs to its end; its output, in memory or spilled, is the next one's input.
+  PipeData input;
   for (std::size_t i = 0; i < stages.size(); ++i) {
-    std::string output;
+    PipeData output;
     struct Plumbing {
       DosSession& session;
       bool in = false, out = false;
@@ -157,14 +165,18 @@ void Interpreter::runPipeline(const std::vector<std::string>& stages) {
       }
     } plumbing{session_};
     if (i > 0) {
-      session_.pushInputText(std::move(input));
+      session_.checkBreak();
+      session_.pushInputPipe(input);
       plumbing.in = true;
     }
     if (i + 1 < stages.size()) {
-      session_.pushOutputBuffer(output, kMaxPipeBytes);
+      session_.pushOutputPipe(output);
       plumbing.out = true;
     }
+    // A batch file as a stage runs to its end here, while its output still goes down the pipe.
+    const std::size_t base = stack_.size();
     execute(parseCommandLine(stages[i]), BatchMode::kCall);
+    if (base > 0 && stack_.size() > base) runContexts(base);
     input = std::move(output);
   }
 }
@@ -338,6 +350,11 @@ void Interpreter::runInternal(const builtins::CommandRow& row, const builtins::C
   try {
     const int code = row.handler(session_, args);
     if (setsErrorlevel) session_.errorlevel = code & 0xFF;
+  } catch (const CtrlBreak&) {
+    if (const auto code = breakErrorlevel(row.name); code && setsErrorlevel) {
+      session_.errorlevel = *code;
+    }
+    throw;
   } catch (const DosError& e) {
     if (e.code() == DosErrc::kRestricted) return refuse();
     session_.err(std::string(e.what()) + "\r\n");
@@ -523,6 +540,7 @@ void Interpreter::runContexts(std::size_t base) {
     }
     ++steps_;
     try {
+      session_.checkBreak();  // a loop that never waits stays interruptible
       runBatchLine(*line);
     } catch (const CtrlBreak&) {
       if (askTerminateBatch()) stack_.clear();

@@ -77,9 +77,6 @@ class Interpreter final : private builtins::CommandHost {
   // Lines looked through before one command starts (FOR's items, in loops inside loops).
   static constexpr std::size_t kMaxCheckedLines = 4096;
 
-  // What one stage of a pipe may hand to the next.
-  static constexpr std::size_t kMaxPipeBytes = std::size_t{16} << 20;
-
   void runPipeline(const std::vector<std::string>& stages);
   void execute(const CommandLine& command, BatchMode mode);
   static bool isDriveChange(std::string_view word);
