@@ -164,6 +164,9 @@ int main(int argc, char** argv) {
   dos::DosSession session(screen, *keyboard, clock, files);
   session.environment.set("COMSPEC", "C:\\COMMAND.COM");
   session.environment.set("PATH", "C:\\");
+  // A Ctrl-C typed ahead goes to the shell's prompt, not to the launcher that starts it.
+  session.batchFilesWithoutBreakLook = {app::kLauncher, "C:\\VEX3\\SETPATH.BAT",
+                                        "C:\\VEX3\\END_DO.BAT"};
   dos::registerCommandProgram(session.programs);
   app::registerVexCommand(session);
   if (!options.headless) session.historyFile = dos::defaultHistoryFile();

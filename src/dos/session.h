@@ -74,6 +74,11 @@ struct DosSession {
   // The host file that the PRN device appends to.
   std::filesystem::path printSpool;
   // Programs running inside programs (COMMAND in COMMAND ...); bounded by kMaxProgramDepth.
+  // Batch files (absolute DOS paths, upper case) whose own lines do not look for a Ctrl-C
+  // typed ahead: a program's launcher and hand-off files, so that a key meant for the
+  // program it starts is never taken as a break of its scaffolding. The commands they run
+  // still look.
+  std::vector<std::string> batchFilesWithoutBreakLook;
   int programDepth = 0;
   static constexpr int kMaxProgramDepth = 16;
   // The longest line that the keyboard line editor takes.

@@ -150,3 +150,21 @@ TEST_F(LauncherChain, InATerminalCtrlCInAQuestionThenVexThenExit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Ctrl-C that the key script holds before the shell reads its first key, or before it reads
+// again after a hand-off, is the shell's: typed into the VEX> line, never a break of the
+// launcher's own batch lines.
+TEST_F(LauncherChain, ACtrlCTypedAheadGoesToTheShellNotToTheLauncher) {
+  // The second: the hand-off's PAUSE takes the x, the restarted shell the Ctrl-C.
+  for (const char* keys : {"{Ctrl-C}{Idle 3}", "ECHO X{Enter}x{Ctrl-C}{Idle 3}"}) {
+    SCOPED_TRACE(keys);
+    const Result r = run(keys, "--dump text");
+    EXPECT_EQ(r.out.find("Terminate batch job"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(kHint), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("VEX>\u2665_"), std::string::npos) << r.out;  // code 3 typed into the line
+  }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -526,6 +527,11 @@ void Interpreter::startBatch(BatchContext context, BatchMode mode) {
   stack_.push_back(std::move(context));
 }
 
+bool Interpreter::withoutBreakLook(const std::string& dosPath) const {
+  const auto& quiet = session_.batchFilesWithoutBreakLook;
+  return std::find(quiet.begin(), quiet.end(), upper(dosPath)) != quiet.end();
+}
+
 void Interpreter::runContexts(std::size_t base) {
   while (stack_.size() > base && !exitRequested_) {
     std::optional<std::string> line = readBatchLine(stack_.back());
@@ -540,7 +546,9 @@ void Interpreter::runContexts(std::size_t base) {
     }
     ++steps_;
     try {
-      session_.checkBreak();  // a loop that never waits stays interruptible
+      if (!withoutBreakLook(stack_.back().dosPath)) {
+        session_.checkBreak();  // a loop that never waits stays interruptible
+      }
       runBatchLine(*line);
     } catch (const CtrlBreak&) {
       if (askTerminateBatch()) stack_.clear();

@@ -100,6 +100,7 @@ class Interpreter final : private builtins::CommandHost {
   void startBatch(BatchContext context, BatchMode mode);
   // Runs the top batch files until the stack is back to `base` contexts.
   void runContexts(std::size_t base);
+  bool withoutBreakLook(const std::string& dosPath) const;
   void runBatchLine(std::string_view raw);
   std::optional<std::string> readBatchLine(BatchContext& context);
   std::string expand(std::string_view line, const BatchContext& context) const;
