@@ -124,10 +124,11 @@ class Drive {
 
   virtual std::uintmax_t freeBytes() const = 0;
   virtual std::uintmax_t totalBytes() const = 0;
-  // The volume label file of a folder drive; a disk keeps its label in its boot sector.
-  virtual std::optional<std::string> readRootFile(std::string_view name) const = 0;
-  virtual void writeRootFile(std::string_view name, std::string_view content) = 0;
-  virtual void removeRootFile(std::string_view name) = 0;
+  // The volume label as stored (nullopt for none) and the serial number. setLabel takes a
+  // label already checked and upper-cased; an empty one removes the label.
+  virtual std::optional<std::string> label() const = 0;
+  virtual void setLabel(std::string_view label) = 0;
+  virtual std::uint32_t serial() const = 0;
 
   virtual std::vector<UndeleteEntry> deletedFiles(const DosPath& pattern) const = 0;
   virtual void undelete(const UndeleteEntry& entry) = 0;

@@ -365,17 +365,15 @@ std::uintmax_t FileSystem::totalBytes(char letter) const {
   return drive(letter).drive->totalBytes();
 }
 
-std::optional<std::string> FileSystem::readRootFile(char letter, std::string_view name) const {
-  return drive(letter).drive->readRootFile(name);
+std::optional<std::string> FileSystem::label(char letter) const {
+  return drive(letter).drive->label();
 }
 
-void FileSystem::writeRootFile(char letter, std::string_view name, std::string_view content) {
-  drive(letter).drive->writeRootFile(name, content);
+void FileSystem::setLabel(char letter, std::string_view label) {
+  drive(letter).drive->setLabel(label);
 }
 
-void FileSystem::removeRootFile(char letter, std::string_view name) {
-  drive(letter).drive->removeRootFile(name);
-}
+std::uint32_t FileSystem::serial(char letter) const { return drive(letter).drive->serial(); }
 
 std::vector<UndeleteEntry> FileSystem::deletedFiles(std::string_view pattern) const {
   const DosPath path = absolute(pattern);

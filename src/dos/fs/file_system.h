@@ -143,10 +143,10 @@ class FileSystem {
   // Free and total bytes of a drive's host file system; zero when unknown.
   std::uintmax_t freeBytes(char drive) const;
   std::uintmax_t totalBytes(char drive) const;
-  // The volume label file at a drive's root (the label module's own name).
-  std::optional<std::string> readRootFile(char drive, std::string_view name) const;
-  void writeRootFile(char drive, std::string_view name, std::string_view content);
-  void removeRootFile(char drive, std::string_view name);
+  // The drive's stored label and serial (the label module checks and shows them).
+  std::optional<std::string> label(char drive) const;
+  void setLabel(char drive, std::string_view label);
+  std::uint32_t serial(char drive) const;
 
   // The undelete store. deletedFiles takes a pattern as list does and gives the held files
   // deleted from that folder whose names match, oldest first.

@@ -20,6 +20,7 @@
 
 #include "dos/fs/file_system.h"
 #include "dos/fs/host_io.h"
+#include "dos/fs/volume_label.h"
 
 namespace vex::dos {
 namespace {
@@ -1108,6 +1109,26 @@ void HostDrive::removeRootFile(std::string_view name) {
   if (::unlinkat(root, std::string(name).c_str(), 0) != 0 && errno != ENOENT) {
     throwHost(errno);
   }
+}
+
+std::optional<std::string> HostDrive::label() const { return readRootFile(kVolumeLabelFileName); }
+
+void HostDrive::setLabel(std::string_view label) {
+  if (label.empty()) {
+    removeRootFile(kVolumeLabelFileName);
+  } else {
+    writeRootFile(kVolumeLabelFileName, label);
+  }
+}
+
+std::uint32_t HostDrive::serial() const {
+  // FNV-1a of the canonical host folder: the same from run to run.
+  std::uint32_t hash = 2166136261u;
+  for (char c : root_.string()) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return hash;
 }
 
 UndeleteStore HostDrive::undeleteStore() const {

@@ -57,9 +57,9 @@ class HostDrive final : public Drive {
 
   std::uintmax_t freeBytes() const override;
   std::uintmax_t totalBytes() const override;
-  std::optional<std::string> readRootFile(std::string_view name) const override;
-  void writeRootFile(std::string_view name, std::string_view content) override;
-  void removeRootFile(std::string_view name) override;
+  std::optional<std::string> label() const override;
+  void setLabel(std::string_view label) override;
+  std::uint32_t serial() const override;
 
   std::vector<UndeleteEntry> deletedFiles(const DosPath& pattern) const override;
   void undelete(const UndeleteEntry& entry) override;
@@ -77,6 +77,10 @@ class HostDrive final : public Drive {
   void noteAdded(int folder, const std::string& name) const;
   void noteRemoved(int folder, const std::string& name) const;
   void renameResolved(Resolution& from, Resolution& to, bool overwrite);
+  // The label lives in a small file at the root whose name no DOS name can reach.
+  std::optional<std::string> readRootFile(std::string_view name) const;
+  void writeRootFile(std::string_view name, std::string_view content);
+  void removeRootFile(std::string_view name);
 
   char letter_;
   std::filesystem::path root_;  // canonical host folder, for messages and links back inside
