@@ -74,6 +74,13 @@ constexpr std::string_view kSortHelp =
     "  command | SORT [/R] [/+n]\r\n\r\n"
     "  /R   Reverses the order.\r\n"
     "  /+n  Sorts by the characters from column n on.\r\n";
+constexpr std::string_view kMountHelp =
+    "Mounts a disk image file as a drive, or unmounts it.\r\n\r\n"
+    "MOUNT [drive: [drive2:][path]filename]\r\n"
+    "MOUNT drive: /U\r\n\r\n"
+    "  filename  A FAT12 or FAT16 image file on a drive already mounted.\r\n"
+    "  /U        Unmounts the image drive.\r\n\r\n"
+    "MOUNT without parameters lists the drives.\r\n";
 constexpr std::string_view kSysHelp =
     "Copies the system files to a disk.\r\n\r\n"
     "SYS [drive1:][path] drive2:\r\n\r\n"
@@ -95,6 +102,7 @@ constexpr CommandRow kSystemRows[] = {
     {"FORMAT", cmdFormat, kSetsErrorlevel | kExternal, kFormatHelp,
      ops::kFormatDriveC | ops::kFormatDrive, formatOps},
     {"LABEL", cmdLabel, kSetsErrorlevel | kExternal, kLabelHelp, ops::kSetLabel},
+    {"MOUNT", cmdMount, kSetsErrorlevel, kMountHelp, ops::kNone},
     {"MEM", cmdMem, kSetsErrorlevel | kExternal, kMemHelp, ops::kNone},
     {"PRINT", cmdPrint, kSetsErrorlevel | kExternal, kPrintHelp, ops::kNone},
     {"SORT", cmdSort, kSetsErrorlevel | kExternal, kSortHelp, ops::kNone},

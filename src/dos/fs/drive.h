@@ -107,6 +107,9 @@ class Drive {
   virtual UniqueFd openForWriting(const DosPath& path) = 0;
   virtual UniqueFd openForAppending(const DosPath& path) = 0;
   virtual UniqueFd openForUpdate(const DosPath& path, bool create, bool truncate) = 0;
+  // The host file itself, for a disk image kept on this drive: read and write, or read only
+  // when the file is read-only. kAccessDenied where the drive holds no host files.
+  virtual UniqueFd openHostFile(const DosPath& path) const = 0;
 
   // The entries matching pattern's last part (see FileSystem::list), sorted as DIR shows.
   virtual std::vector<DirEntry> list(const DosPath& pattern, bool includeHidden) const = 0;

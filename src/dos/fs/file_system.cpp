@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "dos/fs/fat/fat_drive.h"
 #include "dos/fs/host_drive.h"
 #include "dos/fs/host_io.h"
 
@@ -161,6 +162,54 @@ void FileSystem::mount(char letter, std::unique_ptr<Drive> made) {
   for (int i = 0; i < scopeDepth_; ++i) m->drive->beginCommand();
   drives_[letter] = std::move(m);
   if (!mounted(current_)) current_ = letter;
+}
+
+namespace {
+
+void checkFreeLetter(const FileSystem& files, char letter) {
+  if (letter < 'A' || letter > 'Z') throw DosError(DosErrc::kInvalidDrive);
+  if (files.mounted(letter)) {
+    throw DosError(DosErrc::kAccessDenied, std::string("Drive ") + letter + ": is in use");
+  }
+}
+
+}  // namespace
+
+void FileSystem::mountImage(char letter, const fs::path& hostImage) {
+  letter = upper(letter);
+  checkFreeLetter(*this, letter);
+  mount(letter, std::make_unique<fat::FatDrive>(hostImage, letter, gate_));
+  images_.push_back(letter);
+}
+
+void FileSystem::mountImage(char letter, const DosPath& image) {
+  letter = upper(letter);
+  checkFreeLetter(*this, letter);
+  const UniqueFd fd = driveOf(image).openHostFile(image);
+  const bool writable = (::fcntl(fd.get(), F_GETFL) & O_ACCMODE) == O_RDWR;
+  DosPath shown = image;
+  if (const auto spelledImage = spelled(image)) shown = *spelledImage;
+  mount(letter,
+        std::make_unique<fat::FatDrive>(
+            descriptorPath(fd.get()), letter, gate_, shown.text(),
+            writable ? fat::ImageFile::Mode::kAsTheFileAllows : fat::ImageFile::Mode::kReadOnly));
+  images_.push_back(letter);
+}
+
+bool FileSystem::isImage(char letter) const {
+  return std::find(images_.begin(), images_.end(), upper(letter)) != images_.end();
+}
+
+void FileSystem::unmount(char letter) {
+  letter = upper(letter);
+  drive(letter);
+  if (!isImage(letter) || letter == current_) throw DosError(DosErrc::kAccessDenied);
+  Mounted& m = *drives_.at(letter);
+  // The held-back writes go now, where their failure can still be told.
+  m.drive->beginCommand();
+  m.drive->endCommand();
+  drives_.erase(letter);
+  images_.erase(std::find(images_.begin(), images_.end(), letter));
 }
 
 bool FileSystem::mounted(char letter) const { return drives_.count(upper(letter)) != 0; }

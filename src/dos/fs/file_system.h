@@ -59,6 +59,15 @@ class FileSystem {
   void mount(char drive, const fs::path& hostFolder);
   // Mounts a drive of any kind, with the same refusals.
   void mount(char drive, std::unique_ptr<Drive> made);
+  // Mounts a FAT12/16 image as a free drive letter: a host file named when vex starts, or
+  // (at the DOS prompt) a file on a mounted folder drive, reached through that drive's
+  // descriptors and never by a host path. kAccessDenied for a letter in use.
+  void mountImage(char drive, const fs::path& hostImage);
+  void mountImage(char drive, const DosPath& image);
+  // Unmounts an image drive, its changes written first. kAccessDenied for a folder drive
+  // and for the current drive.
+  void unmount(char drive);
+  bool isImage(char drive) const;
   // What a drive asks before each change: the restriction in force.
   const ChangeGate& gate() const { return gate_; }
   bool mounted(char drive) const;
@@ -209,6 +218,7 @@ class FileSystem {
   Restriction restriction_;
   int unrestricted_ = 0;
   mutable int scopeDepth_ = 0;
+  std::vector<char> images_;
   Gate gate_{*this};
   std::shared_ptr<HostOptions> hostOptions_;
 };

@@ -597,6 +597,19 @@ UniqueFd HostDrive::openForUpdate(const DosPath& path, bool create, bool truncat
   throw DosError(DosErrc::kAccessDenied);
 }
 
+UniqueFd HostDrive::openHostFile(const DosPath& path) const {
+  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
+  const Resolution r = resolve(path);
+  throwUnlessFound(r);
+  if (r.directory()) throw DosError(DosErrc::kAccessDenied);
+  if (attributes(path) & attr::kReadOnly) return reopen(r, O_RDONLY);
+  try {
+    return reopen(r, O_RDWR);
+  } catch (const DosError&) {
+    return reopen(r, O_RDONLY);
+  }
+}
+
 UniqueFd HostDrive::openForWriting(const DosPath& path) {
   if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
   const Resolution r = resolve(path);

@@ -42,6 +42,7 @@ class HostDrive final : public Drive {
   UniqueFd openForWriting(const DosPath& path) override;
   UniqueFd openForAppending(const DosPath& path) override;
   UniqueFd openForUpdate(const DosPath& path, bool create, bool truncate) override;
+  UniqueFd openHostFile(const DosPath& path) const override;
 
   std::vector<DirEntry> list(const DosPath& pattern, bool includeHidden) const override;
   void makeDirectory(const DosPath& path) override;

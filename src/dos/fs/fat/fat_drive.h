@@ -50,6 +50,7 @@ class FatDrive final : public Drive {
   UniqueFd openForWriting(const DosPath& path) override;
   UniqueFd openForAppending(const DosPath& path) override;
   UniqueFd openForUpdate(const DosPath& path, bool create, bool truncate) override;
+  UniqueFd openHostFile(const DosPath&) const override { throw DosError(DosErrc::kAccessDenied); }
 
   std::vector<DirEntry> list(const DosPath& pattern, bool includeHidden) const override;
   void makeDirectory(const DosPath& path) override;
