@@ -17,6 +17,11 @@ FileOps formatOps(const DosSession&, const CommandArgs& args) {
 }
 
 // A listing restores nothing.
+// /F mends the disk: a write.
+FileOps chkdskOps(const DosSession&, const CommandArgs& args) {
+  return args.parsed.hasSwitch("F") ? ops::kWrite : ops::kNone;
+}
+
 FileOps undeleteOps(const DosSession&, const CommandArgs& args) {
   return args.parsed.hasSwitch("LIST") ? ops::kNone : ops::kCreate;
 }
@@ -74,6 +79,10 @@ constexpr std::string_view kSortHelp =
     "  command | SORT [/R] [/+n]\r\n\r\n"
     "  /R   Reverses the order.\r\n"
     "  /+n  Sorts by the characters from column n on.\r\n";
+constexpr std::string_view kChkdskHelp =
+    "Checks a disk and displays a status report.\r\n\r\n"
+    "CHKDSK [drive:] [/F]\r\n\r\n"
+    "  /F  Fixes errors on the disk.\r\n";
 constexpr std::string_view kMountHelp =
     "Mounts a disk image file as a drive, or unmounts it.\r\n\r\n"
     "MOUNT [drive: [drive2:][path]filename]\r\n"
@@ -102,6 +111,7 @@ constexpr CommandRow kSystemRows[] = {
     {"FORMAT", cmdFormat, kSetsErrorlevel | kExternal, kFormatHelp,
      ops::kFormatDriveC | ops::kFormatDrive, formatOps},
     {"LABEL", cmdLabel, kSetsErrorlevel | kExternal, kLabelHelp, ops::kSetLabel},
+    {"CHKDSK", cmdChkdsk, kSetsErrorlevel | kExternal, kChkdskHelp, ops::kWrite, chkdskOps},
     {"MOUNT", cmdMount, kSetsErrorlevel, kMountHelp, ops::kNone},
     {"MEM", cmdMem, kSetsErrorlevel | kExternal, kMemHelp, ops::kNone},
     {"PRINT", cmdPrint, kSetsErrorlevel | kExternal, kPrintHelp, ops::kNone},

@@ -18,6 +18,7 @@ int cmdFormat(DosSession& session, const CommandArgs& args);
 int cmdDiskcopy(DosSession& session, const CommandArgs& args);
 int cmdSys(DosSession& session, const CommandArgs& args);
 int cmdMount(DosSession& session, const CommandArgs& args);
+int cmdChkdsk(DosSession& session, const CommandArgs& args);
 int cmdFdisk(DosSession& session, const CommandArgs& args);
 int cmdCommand(DosSession& session, const CommandArgs& args);
 // The line COMMAND runs itself: the text after /C or /K.

@@ -82,6 +82,10 @@ class PendingContent {
   virtual void commit() = 0;  // throws DosError
 };
 
+// What CHKDSK asks of a disk: a report only, or a mend that frees lost chains or makes them
+// into files.
+enum class DiskCheck { kReport, kMendFreeingLost, kMendKeepingLost };
+
 class Drive {
  public:
   virtual ~Drive() = default;
@@ -132,6 +136,8 @@ class Drive {
   virtual std::optional<std::string> label() const = 0;
   virtual void setLabel(std::string_view label) = 0;
   virtual std::uint32_t serial() const = 0;
+  // CHKDSK's text for the disk under the drive; nullopt for a drive that is no disk.
+  virtual std::optional<std::string> checkDisk(DiskCheck) { return std::nullopt; }
 
   virtual std::vector<UndeleteEntry> deletedFiles(const DosPath& pattern) const = 0;
   virtual void undelete(const UndeleteEntry& entry) = 0;

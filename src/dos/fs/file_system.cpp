@@ -422,6 +422,10 @@ void FileSystem::setLabel(char letter, std::string_view label) {
   drive(letter).drive->setLabel(label);
 }
 
+std::optional<std::string> FileSystem::checkDisk(char letter, DiskCheck how) {
+  return drive(letter).drive->checkDisk(how);
+}
+
 std::uint32_t FileSystem::serial(char letter) const { return drive(letter).drive->serial(); }
 
 std::vector<UndeleteEntry> FileSystem::deletedFiles(std::string_view pattern) const {

@@ -156,6 +156,8 @@ class FileSystem {
   std::optional<std::string> label(char drive) const;
   void setLabel(char drive, std::string_view label);
   std::uint32_t serial(char drive) const;
+  // CHKDSK's text for a drive's disk; nullopt for a folder drive.
+  std::optional<std::string> checkDisk(char drive, DiskCheck how);
 
   // The undelete store. deletedFiles takes a pattern as list does and gives the held files
   // deleted from that folder whose names match, oldest first.

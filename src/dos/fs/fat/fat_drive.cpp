@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <functional>
 
+#include "dos/fs/fat/chkdsk_report.h"
 #include "dos/fs/fat/fat_errors.h"
 #include "dos/fs/file_system.h"
 
@@ -371,6 +372,14 @@ void FatDrive::setLabel(std::string_view label) {
   require(ops::kSetLabel);
   volume_.setLabel(label);
   changed();
+}
+
+std::optional<std::string> FatDrive::checkDisk(DiskCheck how) {
+  if (how == DiskCheck::kReport) return chkdskReport(check(), letter(), ChkdskMode::kReport);
+  const bool keep = how == DiskCheck::kMendKeepingLost;
+  if (readOnly()) throw writeProtected(letter());
+  const CheckResult found = mend(MendOptions{keep});
+  return chkdskReport(found, letter(), keep ? ChkdskMode::kConvertLost : ChkdskMode::kFreedLost);
 }
 
 CheckResult FatDrive::mend(const MendOptions& options) {

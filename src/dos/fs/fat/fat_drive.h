@@ -76,6 +76,7 @@ class FatDrive final : public Drive {
   void purgeDeleted() override {}
   int takeUnkeptCount() override { return 0; }
 
+  std::optional<std::string> checkDisk(DiskCheck how) override;
   CheckResult check() const { return checkVolume(volume_); }
   CheckResult mend(const MendOptions& options);
   void format(const FormatOptions& options);

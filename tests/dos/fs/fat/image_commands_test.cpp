@@ -157,5 +157,39 @@ TEST_F(ImageCommandsTest, AReadOnlyImageIsWriteProtected) {
   EXPECT_EQ(runTool("fsck.fat -n " + quoted(image)).status, 0);
 }
 
+// CHKDSK reports a lost chain without writing, and /F makes it a file the host's checker
+// finds nothing wrong with.
+TEST_F(ImageCommandsTest, ChkdskReportsAndMendsALostChain) {
+  const fs::path image = makeImage("-F 16", 16384);
+  {
+    // FAT16: cluster 100 marked as the end of a chain that no entry reaches.
+    std::vector<std::uint8_t> bytes = fat::testing::readHostFile(image);
+    const std::size_t sector = bytes[11] | (bytes[12] << 8);
+    const std::size_t reserved = bytes[14] | (bytes[15] << 8);
+    for (std::size_t copy = 0; copy < bytes[16]; ++copy) {
+      const std::size_t fatSectors = bytes[22] | (bytes[23] << 8);
+      const std::size_t at = (reserved + copy * fatSectors) * sector + 2 * 100;
+      bytes[at] = 0xFF;
+      bytes[at + 1] = 0xFF;
+    }
+    fat::testing::writeHostFile(image, bytes);
+  }
+  run("MOUNT A: DISK.IMG");
+  const std::string report = run("CHKDSK A:");
+  EXPECT_NE(report.find("Errors found, F parameter not specified"), std::string::npos) << report;
+  EXPECT_NE(report.find("1 lost allocation units found in 1 chains."), std::string::npos) << report;
+  EXPECT_NE(runTool("fsck.fat -n " + quoted(image)).status, 0);  // nothing written
+  const std::string mended = run("CHKDSK A: /F");
+  EXPECT_NE(mended.find("recovered files"), std::string::npos) << mended;
+  EXPECT_EQ(session.errorlevel, 0);
+  EXPECT_EQ(run("CHKDSK A:").find("lost allocation units"), std::string::npos);
+  run("MOUNT A: /U");
+  const auto fsck = runTool("fsck.fat -n " + quoted(image));
+  EXPECT_EQ(fsck.status, 0) << fsck.output;
+  EXPECT_NE(tool("mdir -b -i " + quoted(image) + " ::/").find("FILE0000.CHK"), std::string::npos);
+  EXPECT_EQ(run("CHKDSK C:"), "Cannot CHKDSK a folder drive");
+  EXPECT_EQ(session.errorlevel, 1);
+}
+
 }  // namespace
 }  // namespace vex::dos
