@@ -86,6 +86,14 @@ class PendingContent {
 // into files.
 enum class DiskCheck { kReport, kMendFreeingLost, kMendKeepingLost };
 
+// What FORMAT asks of a disk.
+struct DiskFormat {
+  std::optional<std::uint64_t> sizeBytes;  // /F:size, else the disk's own
+  bool quick = false;
+  bool unconditional = false;
+  std::string label;
+};
+
 class Drive {
  public:
   virtual ~Drive() = default;
@@ -138,6 +146,9 @@ class Drive {
   virtual std::uint32_t serial() const = 0;
   // CHKDSK's text for the disk under the drive; nullopt for a drive that is no disk.
   virtual std::optional<std::string> checkDisk(DiskCheck) { return std::nullopt; }
+  // Formats the disk under the drive and gives FORMAT's closing figures; nullopt for a
+  // drive that is no disk (nothing is touched).
+  virtual std::optional<std::string> formatDisk(const DiskFormat&) { return std::nullopt; }
 
   virtual std::vector<UndeleteEntry> deletedFiles(const DosPath& pattern) const = 0;
   virtual void undelete(const UndeleteEntry& entry) = 0;

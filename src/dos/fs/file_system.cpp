@@ -426,6 +426,10 @@ std::optional<std::string> FileSystem::checkDisk(char letter, DiskCheck how) {
   return drive(letter).drive->checkDisk(how);
 }
 
+std::optional<std::string> FileSystem::formatDisk(char letter, const DiskFormat& how) {
+  return drive(letter).drive->formatDisk(how);
+}
+
 std::uint32_t FileSystem::serial(char letter) const { return drive(letter).drive->serial(); }
 
 std::vector<UndeleteEntry> FileSystem::deletedFiles(std::string_view pattern) const {

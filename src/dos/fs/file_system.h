@@ -158,6 +158,8 @@ class FileSystem {
   std::uint32_t serial(char drive) const;
   // CHKDSK's text for a drive's disk; nullopt for a folder drive.
   std::optional<std::string> checkDisk(char drive, DiskCheck how);
+  // FORMAT's closing figures after formatting a drive's disk; nullopt for a folder drive.
+  std::optional<std::string> formatDisk(char drive, const DiskFormat& how);
 
   // The undelete store. deletedFiles takes a pattern as list does and gives the held files
   // deleted from that folder whose names match, oldest first.

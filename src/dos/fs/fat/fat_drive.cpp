@@ -382,6 +382,16 @@ std::optional<std::string> FatDrive::checkDisk(DiskCheck how) {
   return chkdskReport(found, letter(), keep ? ChkdskMode::kConvertLost : ChkdskMode::kFreedLost);
 }
 
+std::optional<std::string> FatDrive::formatDisk(const DiskFormat& how) {
+  FormatOptions options;
+  options.sizeBytes = how.sizeBytes;
+  options.quick = how.quick;
+  options.unconditional = how.unconditional;
+  options.label = how.label;
+  format(options);
+  return formatFigures(check());
+}
+
 CheckResult FatDrive::mend(const MendOptions& options) {
   require(ops::kWrite);
   CheckResult result = mendVolume(volume_, options);

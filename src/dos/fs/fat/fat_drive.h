@@ -77,6 +77,7 @@ class FatDrive final : public Drive {
   int takeUnkeptCount() override { return 0; }
 
   std::optional<std::string> checkDisk(DiskCheck how) override;
+  std::optional<std::string> formatDisk(const DiskFormat& how) override;
   CheckResult check() const { return checkVolume(volume_); }
   CheckResult mend(const MendOptions& options);
   void format(const FormatOptions& options);

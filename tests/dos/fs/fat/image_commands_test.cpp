@@ -191,5 +191,48 @@ TEST_F(ImageCommandsTest, ChkdskReportsAndMendsALostChain) {
   EXPECT_EQ(session.errorlevel, 1);
 }
 
+// FORMAT on an image: DOS's prompts and figures, a volume the host's tools accept with the
+// label and serial that LABEL and VOL then show; a folder drive is refused untouched.
+TEST_F(ImageCommandsTest, FormatLabelAndVolOnAnImage) {
+  const fs::path image = makeImage("-F 12", 1440);
+  write("OLD.TXT", "old");
+  tool("mcopy -i " + quoted(image) + " " + quoted(host("OLD.TXT")) + " ::/OLD.TXT");
+  run("MOUNT A: DISK.IMG");
+  keyboard.type("\rwork disk\rN");
+  const std::string shown = run("FORMAT A:");
+  EXPECT_NE(shown.find("Insert new diskette for drive A:\nand press ENTER when ready..."),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("Checking existing disk format.\nFormatting 1.44M\nFormat complete."),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("Volume label (11 characters, ENTER for none)? work disk"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("    1,457,664 bytes total disk space\n"
+                       "    1,457,664 bytes available on disk\n\n"
+                       "          512 bytes in each allocation unit.\n"
+                       "        2,847 allocation units available on disk.\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("Format another (Y/N)?"), std::string::npos) << shown;
+  EXPECT_EQ(session.errorlevel, 0);
+  EXPECT_NE(run("DIR A:").find("File not found"), std::string::npos);
+  const std::string vol = run("VOL A:");
+  EXPECT_NE(vol.find("Volume in drive A is WORK DISK"), std::string::npos) << vol;
+  const std::size_t at = shown.find("Volume Serial Number is ");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(vol.find(shown.substr(at, 33)), std::string::npos) << vol;
+  run("LABEL A:SECOND");
+  run("MOUNT A: /U");
+  const auto fsck = runTool("fsck.fat -n " + quoted(image));
+  EXPECT_EQ(fsck.status, 0) << fsck.output;
+  EXPECT_NE(tool("mlabel -s -i " + quoted(image) + " ::").find("SECOND"), std::string::npos);
+  EXPECT_EQ(tool("mdir -b -i " + quoted(image) + " ::/").find("OLD"), std::string::npos);
+
+  EXPECT_EQ(run("FORMAT C:"), "Drive C: is a folder on this computer and cannot be formatted.");
+  EXPECT_TRUE(exists("OLD.TXT"));
+}
+
 }  // namespace
 }  // namespace vex::dos
