@@ -8,6 +8,7 @@
 #include "dos/builtins/extra_commands.h"
 #include "dos/builtins/system_commands.h"
 #include "dos/file_command_fixture.h"
+#include "dos/fs/volume_label.h"
 #include "fat_image_fixture.h"
 
 namespace vex::dos {
@@ -232,6 +233,36 @@ TEST_F(ImageCommandsTest, FormatLabelAndVolOnAnImage) {
 
   EXPECT_EQ(run("FORMAT C:"), "Drive C: is a folder on this computer and cannot be formatted.");
   EXPECT_TRUE(exists("OLD.TXT"));
+}
+
+// The restriction holds on an image drive as on a folder, at the drive itself: a call past
+// the command table is refused and the image is left as it was.
+TEST_F(ImageCommandsTest, TheRestrictionLevelHoldsOnAnImageDrive) {
+  const fs::path image = makeImage("-F 12", 360);
+  run("MOUNT A: DISK.IMG");
+  run("MD A:\\KEEP");
+  write("X.BIN", "x");
+  run("COPY C:\\X.BIN A:\\KEEP\\X.BIN");
+  files.setRestriction(Restriction(3));
+  using fat::testing::errorOf;
+  const DosPath file = files.absolute("A:\\KEEP\\X.BIN");
+  EXPECT_EQ(errorOf([&] { files.deleteFiles("A:\\KEEP\\*.*"); }), DosErrc::kRestricted);
+  EXPECT_EQ(errorOf([&] { files.makeDirectory("A:\\NEW"); }), DosErrc::kRestricted);
+  EXPECT_EQ(errorOf([&] { files.removeEntry(file); }), DosErrc::kRestricted);
+  EXPECT_EQ(errorOf([&] { files.renameEntry(file, files.absolute("A:\\KEEP\\Y.BIN")); }),
+            DosErrc::kRestricted);
+  EXPECT_EQ(errorOf([&] { files.writeFile(files.absolute("A:\\NEW.TXT")); }), DosErrc::kRestricted);
+  EXPECT_EQ(errorOf([&] { files.setAttributes(file, attr::kHidden); }), DosErrc::kRestricted);
+  EXPECT_EQ(errorOf([&] { setVolumeLabel(files, 'A', "NOPE"); }), DosErrc::kRestricted);
+  EXPECT_EQ(errorOf([&] { files.formatDisk('A', DiskFormat{}); }), DosErrc::kRestricted);
+  EXPECT_EQ(errorOf([&] { files.checkDisk('A', DiskCheck::kMendKeepingLost); }),
+            DosErrc::kRestricted);
+  EXPECT_TRUE(files.status(file));  // reading is never refused
+  EXPECT_EQ(files.checkDisk('A', DiskCheck::kReport).has_value(), true);
+  files.setRestriction(Restriction());
+  run("MOUNT A: /U");
+  EXPECT_NE(tool("mdir -b -i " + quoted(image) + " ::/KEEP").find("X.BIN"), std::string::npos);
+  EXPECT_EQ(runTool("fsck.fat -n " + quoted(image)).status, 0);
 }
 
 }  // namespace
