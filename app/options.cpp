@@ -13,6 +13,7 @@ const char* usageText() {
          "$XDG_DATA_HOME/vex/C, else ~/.local/share/vex/C).\n"
          "\n"
          "  --drive L=DIR          mount the host folder DIR as drive L: (repeatable)\n"
+         "  --drive L=FILE.IMG     mount the FAT12/FAT16 disk image FILE.IMG as drive L:\n"
          "  --dos                  open the DOS prompt instead of the shell\n"
          "  --headless             run without a terminal: the screen lives in memory\n"
          "  --keys SCRIPT          headless: the keys to type (see below)\n"

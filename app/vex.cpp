@@ -98,11 +98,18 @@ int main(int argc, char** argv) {
   bool haveC = false;
   for (const auto& [letter, folder] : options.drives) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-      return usageError("--drive " + std::string(1, letter) + "=" + folder + ": no such folder");
+    // A regular file is a disk image; it locks itself against a second vex.
+    const bool image = std::filesystem::is_regular_file(folder, ec);
+    if (!image && !std::filesystem::is_directory(folder, ec)) {
+      return usageError("--drive " + std::string(1, letter) + "=" + folder +
+                        ": no such folder or image file");
     }
     try {
-      files.mount(letter, folder);
+      if (image) {
+        files.mountImage(letter, std::filesystem::path(folder));
+      } else {
+        files.mount(letter, folder);
+      }
     } catch (const dos::DosError& e) {
       return usageError("--drive " + std::string(1, letter) + "=" + folder + ": " + e.what());
     }
@@ -122,6 +129,7 @@ int main(int argc, char** argv) {
     }
   }
   for (char letter : files.drives()) {
+    if (files.isImage(letter)) continue;
     std::string folder = files.hostRoot(letter).string();
     if (!app::lockDriveFolder(folder)) {
       return usageError("the folder " + folder + " (drive " + std::string(1, letter) +
@@ -174,12 +182,11 @@ int main(int argc, char** argv) {
     // The launcher runs END_do.bat only when this run of the shell wrote it (errorlevel 0):
     // a batch left by an earlier run stays on disk but is never run again.
     const auto before = app::handoffBatchStamp(files);
-    console::Console con(console::ConsoleDevices{
-        screen, *keyboard, clock, random, files,
-        [&dosSession](std::string_view line) {
-          dos::Interpreter child(dosSession);
-          child.runLine(line);
-        }});
+    console::Console con(console::ConsoleDevices{screen, *keyboard, clock, random, files,
+                                                 [&dosSession](std::string_view line) {
+                                                   dos::Interpreter child(dosSession);
+                                                   child.runLine(line);
+                                                 }});
     const int shellCode = core::runShell(con);
     const auto after = app::handoffBatchStamp(files);
     const bool handedOff = after && after != before;

@@ -781,7 +781,7 @@ TEST_F(SystemCommandsTest, CommandNestsOnlySoDeep) {
 TEST_F(SystemCommandsTest, EveryRowAnswersHelp) {
   builtins::CommandTable table;
   builtins::registerSystemCommands(table);
-  EXPECT_EQ(table.rows().size(), 11u);
+  EXPECT_EQ(table.rows().size(), 13u);
   for (const builtins::CommandRow& row : table.rows()) {
     SCOPED_TRACE(std::string(row.name));
     EXPECT_NE(row.flags & builtins::flags::kSetsErrorlevel, 0u);

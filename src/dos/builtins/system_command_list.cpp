@@ -17,6 +17,11 @@ FileOps formatOps(const DosSession&, const CommandArgs& args) {
 }
 
 // A listing restores nothing.
+// /F mends the disk: a write.
+FileOps chkdskOps(const DosSession&, const CommandArgs& args) {
+  return args.parsed.hasSwitch("F") ? ops::kWrite : ops::kNone;
+}
+
 FileOps undeleteOps(const DosSession&, const CommandArgs& args) {
   return args.parsed.hasSwitch("LIST") ? ops::kNone : ops::kCreate;
 }
@@ -83,6 +88,17 @@ constexpr std::string_view kSortHelp =
     "  [drive2:][path2]filename2  Specifies a file where the sorted input is to be\r\n"
     "                             stored.\r\n"
     "  command                    Specifies a command whose output is to be sorted.\r\n";
+constexpr std::string_view kChkdskHelp =
+    "Checks a disk and displays a status report.\r\n\r\n"
+    "CHKDSK [drive:] [/F]\r\n\r\n"
+    "  /F  Fixes errors on the disk.\r\n";
+constexpr std::string_view kMountHelp =
+    "Mounts a disk image file as a drive, or unmounts it.\r\n\r\n"
+    "MOUNT [drive: [drive2:][path]filename]\r\n"
+    "MOUNT drive: /U\r\n\r\n"
+    "  filename  A FAT12 or FAT16 image file on a drive already mounted.\r\n"
+    "  /U        Unmounts the image drive.\r\n\r\n"
+    "MOUNT without parameters lists the drives.\r\n";
 constexpr std::string_view kSysHelp =
     "Copies DOS system files and command interpreter to a disk you specify.\r\n\r\n"
     "SYS [drive1:][path] drive2:\r\n\r\n"
@@ -104,6 +120,8 @@ constexpr CommandRow kSystemRows[] = {
     {"FORMAT", cmdFormat, kSetsErrorlevel | kExternal, kFormatHelp,
      ops::kFormatDriveC | ops::kFormatDrive, formatOps},
     {"LABEL", cmdLabel, kSetsErrorlevel | kExternal, kLabelHelp, ops::kSetLabel},
+    {"CHKDSK", cmdChkdsk, kSetsErrorlevel | kExternal, kChkdskHelp, ops::kWrite, chkdskOps},
+    {"MOUNT", cmdMount, kSetsErrorlevel, kMountHelp, ops::kNone},
     {"MEM", cmdMem, kSetsErrorlevel | kExternal, kMemHelp, ops::kNone},
     {"PRINT", cmdPrint, kSetsErrorlevel | kExternal, kPrintHelp, ops::kNone},
     {"SORT", cmdSort, kSetsErrorlevel | kExternal, kSortHelp, ops::kNone},

@@ -17,6 +17,8 @@ int cmdUndelete(DosSession& session, const CommandArgs& args);
 int cmdFormat(DosSession& session, const CommandArgs& args);
 int cmdDiskcopy(DosSession& session, const CommandArgs& args);
 int cmdSys(DosSession& session, const CommandArgs& args);
+int cmdMount(DosSession& session, const CommandArgs& args);
+int cmdChkdsk(DosSession& session, const CommandArgs& args);
 int cmdFdisk(DosSession& session, const CommandArgs& args);
 int cmdCommand(DosSession& session, const CommandArgs& args);
 // The line COMMAND runs itself: the text after /C or /K.

@@ -1,24 +1,18 @@
-// Drives on host folders: DOS path folding, case-insensitive lookup confined to the drive,
-// directory operations, listings, attributes and deletion into the undelete store. Every
-// operation resolves its name from the root descriptor and acts on the folder descriptor
-// found; where the host has no call relative to a descriptor, the descriptor's own entry
-// in /proc/self/fd names it, which no later change of the tree can redirect.
+// The file layer above the drives: DOS names folded into absolute paths, the current drive
+// and folders, the restriction in force, and each operation handed to its drive.
 #include "dos/fs/file_system.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
-#include <unordered_map>
 #include <utility>
 
+#include "dos/fs/fat/fat_drive.h"
+#include "dos/fs/host_drive.h"
 #include "dos/fs/host_io.h"
 
 namespace vex::dos {
@@ -32,37 +26,6 @@ std::string upperText(std::string_view text) {
   return out;
 }
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
-
-bool lessIgnoreCase(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto ca = static_cast<unsigned char>(upper(a[i]));
-    const auto cb = static_cast<unsigned char>(upper(b[i]));
-    if (ca != cb) return ca < cb;
-  }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;  // names differing only by case: a fixed order
-}
-
-// The store's own files: never listed, matched or made through DOS names.
-bool internalName(std::string_view name) {
-  return equalsIgnoreCase(name, UndeleteStore::kFolderName) ||
-         equalsIgnoreCase(name, AttributeStore::kSidecarName) ||
-         equalsIgnoreCase(name, AttributeStore::kSidecarTempName);
-}
-
-// Host names that a DOS name could not spell are left out of lookups and listings.
-bool visibleName(std::string_view name) {
-  return validDosName(name) && name != "." && name != ".." && !internalName(name);
-}
-
 std::string folderText(const std::vector<std::string>& parts) {
   std::string text = "\\";
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -72,40 +35,16 @@ std::string folderText(const std::vector<std::string>& parts) {
   return text;
 }
 
-std::vector<std::string> splitFolder(std::string_view folder) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= folder.size()) {
-    const auto end = folder.find('\\', start);
-    const auto piece = folder.substr(start, end == std::string_view::npos ? end : end - start);
-    if (!piece.empty()) parts.emplace_back(piece);
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  return parts;
-}
-
-// DOS attributes from an entry's status (links followed) and the bits stored for it.
-std::uint8_t attributeBits(const struct stat& st, std::optional<std::uint8_t> stored) {
-  const bool directory = S_ISDIR(st.st_mode);
-  std::uint8_t bits = directory ? attr::kDirectory : 0;
-  if (!directory && (st.st_mode & S_IWUSR) == 0) bits |= attr::kReadOnly;
-  if (stored) {
-    bits |= *stored;
-  } else if (!directory) {
-    bits |= attr::kArchive;  // DOS sets archive on every write
-  }
-  return bits;
-}
-
 bool hasDrivePrefix(std::string_view name) {
   return name.size() >= 2 && name[1] == ':' &&
          ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
 }
 
-void checkNewName(std::string_view name) {
-  if (!validDosName(name)) throw DosError(DosErrc::kBadFileName);
-  if (internalName(name)) throw DosError(DosErrc::kAccessDenied);
+std::string fdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A file larger than the host lets us write is, to DOS, a full disk.
+[[noreturn]] void throwHost(int err) {
+  throw DosError(err == EFBIG ? DosErrc::kDiskFull : hostError(err));
 }
 
 }  // namespace
@@ -168,218 +107,109 @@ DosPath DosPath::parent() const {
   return p;
 }
 
-namespace {
+NewContent::~NewContent() = default;
 
-// "/proc/self/fd/N": the object a descriptor holds, for calls that take only a path.
-std::string fdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-std::string entryPath(int folder, std::string_view name) {
-  std::string path = fdPath(folder);
-  path += '/';
-  path += name;
-  return path;
-}
-
-// A file larger than the host lets us write is, to DOS, a full disk.
-[[noreturn]] void throwHost(int err) {
-  throw DosError(err == EFBIG ? DosErrc::kDiskFull : hostError(err));
-}
-
-// Every name of a folder held by a descriptor; false (errno set) when it cannot be read.
-template <typename Visit>
-bool eachName(int folder, Visit&& visit) {
-  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return false;
-  }
-  int error = 0;
-  for (;;) {
-    errno = 0;
-    const dirent* d = ::readdir(dir);
-    if (!d) {
-      error = errno;
-      break;
-    }
-    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-    if (!visit(::dirfd(dir), d->d_name)) break;
-  }
-  ::closedir(dir);
-  errno = error;
-  return error == 0;
-}
-
-std::uint64_t folderKey(const struct stat& st) {
-  return (static_cast<std::uint64_t>(st.st_dev) << 40) ^ static_cast<std::uint64_t>(st.st_ino);
-}
-
-bool sameObject(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-constexpr std::string_view kTempPrefix = ".vex:copy.";
-
-std::string tempName() {
-  static unsigned counter = 0;
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*s%x.%x.%lx", static_cast<int>(kTempPrefix.size()),
-                kTempPrefix.data(), static_cast<unsigned>(::getpid()), counter++,
-                static_cast<unsigned long>(std::time(nullptr)));
-  return text;
-}
-
-// Named temporaries (on hosts without unnamed files) are held locked by their writer; one
-// nobody holds was left by a killed run.
-void sweepTemporaries(int folder) {
-  std::vector<std::string> stale;
-  eachName(folder, [&](int dir, const char* name) {
-    if (std::string_view(name).substr(0, kTempPrefix.size()) != kTempPrefix) return true;
-    const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return true;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) stale.emplace_back(name);
-    ::close(fd);
-    return true;
-  });
-  for (const auto& name : stale) ::unlinkat(folder, name.c_str(), 0);
-}
-
-}  // namespace
-
-// The case-insensitive name lookup, with the per-command folder index.
-class FileSystem::Names final : public NameMatcher {
- public:
-  bool acceptsExact(std::string_view part) const override { return visibleName(part); }
-
-  std::string match(int folder, const struct stat& folderStatus,
-                    std::string_view part) const override {
-    const std::string exact(part);
-    struct stat st {};
-    if (visibleName(exact) && ::fstatat(folder, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      return exact;
-    }
-    if (depth > 0) {
-      const Index& index = indexOf(folder, folderStatus);
-      const auto it = index.find(upperText(part));
-      if (it == index.end() || it->second.empty()) return {};
-      return *std::min_element(it->second.begin(), it->second.end());
-    }
-    std::string best;
-    eachName(folder, [&](int, const char* entry) {
-      const std::string_view name(entry);
-      if (equalsIgnoreCase(name, part) && visibleName(name) && (best.empty() || name < best)) {
-        best = std::string(name);
-      }
-      return true;
-    });
-    return best;
-  }
-
-  void added(int folder, const std::string& name) {
-    if (depth == 0 || folders.empty() || !visibleName(name)) return;
-    struct stat st {};
-    if (::fstat(folder, &st) != 0) return;
-    const auto it = folders.find(folderKey(st));
-    if (it == folders.end()) return;
-    auto& spellings = it->second[upperText(name)];
-    if (std::find(spellings.begin(), spellings.end(), name) == spellings.end()) {
-      spellings.push_back(name);
-    }
-  }
-
-  void removed(int folder, const std::string& name) {
-    if (depth == 0 || folders.empty()) return;
-    struct stat st {};
-    if (::fstat(folder, &st) != 0) return;
-    const auto it = folders.find(folderKey(st));
-    if (it == folders.end()) return;
-    const auto entry = it->second.find(upperText(name));
-    if (entry == it->second.end()) return;
-    auto& spellings = entry->second;
-    spellings.erase(std::remove(spellings.begin(), spellings.end(), name), spellings.end());
-  }
-
-  int depth = 0;
-  // Drives whose root was found in place during this command.
-  mutable std::vector<char> ready;
-  using Index = std::unordered_map<std::string, std::vector<std::string>>;
-  mutable std::unordered_map<std::uint64_t, Index> folders;
-
- private:
-  const Index& indexOf(int folder, const struct stat& folderStatus) const {
-    const auto key = folderKey(folderStatus);
-    const auto it = folders.find(key);
-    if (it != folders.end()) return it->second;
-    Index& index = folders[key];
-    eachName(folder, [&](int, const char* entry) {
-      const std::string_view name(entry);
-      if (visibleName(name)) index[upperText(name)].emplace_back(name);
-      return true;
-    });
-    return index;
-  }
-};
-
-struct FileSystem::Drive {
-  fs::path root;  // canonical host folder, for messages and absolute links back inside
-  UniqueFd rootFd;
-  struct stat rootStatus {};
+struct FileSystem::Mounted {
+  std::unique_ptr<Drive> drive;
   std::string folder;                  // current folder, "\" or "\DOS"
-  std::vector<std::string> hostParts;  // the current folder's names as the host spells them
+  std::vector<std::string> hostParts;  // the current folder's names as the drive spells them
 };
 
-FileSystem::FileSystem() : names_(std::make_unique<Names>()) {}
+FileSystem::FileSystem() : hostOptions_(std::make_shared<HostOptions>()) {}
 FileSystem::~FileSystem() = default;
 
+void FileSystem::Gate::require(FileOps wanted) const {
+  if (files_.unrestricted_ == 0) files_.restriction_.require(wanted);
+}
+
+void FileSystem::setAttributeMode(AttributeStore::Mode mode) {
+  hostOptions_->attributes = AttributeStore(mode);
+}
+void FileSystem::setUndeleteLimits(UndeleteStore::Limits limits) {
+  hostOptions_->undelete = limits;
+}
+
 FileSystem::CommandScope::CommandScope(const FileSystem& files) : files_(files) {
-  ++files_.names_->depth;
+  ++files_.scopeDepth_;
+  for (const auto& [letter, m] : files_.drives_) m->drive->beginCommand();
 }
 
 FileSystem::CommandScope::~CommandScope() {
-  if (--files_.names_->depth == 0) {
-    files_.names_->folders.clear();
-    files_.names_->ready.clear();
-  }
-}
-
-void FileSystem::noteAdded(int folder, const std::string& name) const {
-  names_->added(folder, name);
-}
-void FileSystem::noteRemoved(int folder, const std::string& name) const {
-  names_->removed(folder, name);
-}
-
-void FileSystem::require(FileOps wanted) const {
-  if (unrestricted_ == 0) restriction_.require(wanted);
+  --files_.scopeDepth_;
+  for (const auto& [letter, m] : files_.drives_) m->drive->endCommand();
 }
 
 void FileSystem::mount(char letter, const fs::path& hostFolder) {
   letter = upper(letter);
   if (letter < 'A' || letter > 'Z') throw DosError(DosErrc::kInvalidDrive);
-  std::error_code ec;
-  fs::path root = fs::canonical(hostFolder, ec);
-  if (ec || !fs::is_directory(root, ec)) throw DosError(DosErrc::kPathNotFound);
-  if (root == root.root_path()) {
-    throw DosError(DosErrc::kAccessDenied,
-                   "The host root " + root.string() + " cannot be a drive; give a folder");
-  }
-  auto d = std::make_unique<Drive>();
-  d->root = std::move(root);
-  d->rootFd = UniqueFd(::open(d->root.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!d->rootFd.valid() || ::fstat(d->rootFd.get(), &d->rootStatus) != 0) {
-    throw DosError(hostError(errno, DosErrc::kPathNotFound));
-  }
-  for (const auto& [other, mountedDrive] : drives_) {
-    if (other != letter && sameObject(mountedDrive->rootStatus, d->rootStatus)) {
-      throw DosError(DosErrc::kAccessDenied, d->root.string() + " is already drive " +
+  mount(letter, std::make_unique<HostDrive>(letter, hostFolder, gate_, hostOptions_));
+}
+
+void FileSystem::mount(char letter, std::unique_ptr<Drive> made) {
+  letter = upper(letter);
+  if (letter < 'A' || letter > 'Z') throw DosError(DosErrc::kInvalidDrive);
+  for (const auto& [other, m] : drives_) {
+    if (other != letter && m->drive->rootIdentity() == made->rootIdentity()) {
+      throw DosError(DosErrc::kAccessDenied, made->hostRoot().string() + " is already drive " +
                                                  std::string{other, ':'} +
                                                  "; give each drive its own folder");
     }
   }
-  d->folder = "\\";
-  sweepTemporaries(d->rootFd.get());
-  drives_[letter] = std::move(d);
+  auto m = std::make_unique<Mounted>();
+  m->drive = std::move(made);
+  m->folder = "\\";
+  // Mounted inside a command: the drive joins that command's bounds.
+  for (int i = 0; i < scopeDepth_; ++i) m->drive->beginCommand();
+  drives_[letter] = std::move(m);
   if (!mounted(current_)) current_ = letter;
+}
+
+namespace {
+
+void checkFreeLetter(const FileSystem& files, char letter) {
+  if (letter < 'A' || letter > 'Z') throw DosError(DosErrc::kInvalidDrive);
+  if (files.mounted(letter)) {
+    throw DosError(DosErrc::kAccessDenied, std::string("Drive ") + letter + ": is in use");
+  }
+}
+
+}  // namespace
+
+void FileSystem::mountImage(char letter, const fs::path& hostImage) {
+  letter = upper(letter);
+  checkFreeLetter(*this, letter);
+  mount(letter, std::make_unique<fat::FatDrive>(hostImage, letter, gate_));
+  images_.push_back(letter);
+}
+
+void FileSystem::mountImage(char letter, const DosPath& image) {
+  letter = upper(letter);
+  checkFreeLetter(*this, letter);
+  const UniqueFd fd = driveOf(image).openHostFile(image);
+  const bool writable = (::fcntl(fd.get(), F_GETFL) & O_ACCMODE) == O_RDWR;
+  DosPath shown = image;
+  if (const auto spelledImage = spelled(image)) shown = *spelledImage;
+  mount(letter,
+        std::make_unique<fat::FatDrive>(
+            descriptorPath(fd.get()), letter, gate_, shown.text(),
+            writable ? fat::ImageFile::Mode::kAsTheFileAllows : fat::ImageFile::Mode::kReadOnly));
+  images_.push_back(letter);
+}
+
+bool FileSystem::isImage(char letter) const {
+  return std::find(images_.begin(), images_.end(), upper(letter)) != images_.end();
+}
+
+void FileSystem::unmount(char letter) {
+  letter = upper(letter);
+  drive(letter);
+  if (!isImage(letter) || letter == current_) throw DosError(DosErrc::kAccessDenied);
+  Mounted& m = *drives_.at(letter);
+  // The held-back writes go now, where their failure can still be told.
+  m.drive->beginCommand();
+  m.drive->endCommand();
+  drives_.erase(letter);
+  images_.erase(std::find(images_.begin(), images_.end(), letter));
 }
 
 bool FileSystem::mounted(char letter) const { return drives_.count(upper(letter)) != 0; }
@@ -390,33 +220,22 @@ std::vector<char> FileSystem::drives() const {
   return letters;
 }
 
-const FileSystem::Drive& FileSystem::drive(char letter) const {
+const FileSystem::Mounted& FileSystem::drive(char letter) const {
   const auto it = drives_.find(upper(letter));
   if (it == drives_.end()) throw DosError(DosErrc::kInvalidDrive);
   return *it->second;
 }
 
-const FileSystem::Drive& FileSystem::readyDrive(char letter) const {
-  const Drive& d = drive(letter);
-  // Checked once per command: within one, the held descriptor is the drive either way.
-  auto& ready = names_->ready;
-  if (names_->depth > 0 && std::find(ready.begin(), ready.end(), upper(letter)) != ready.end()) {
-    return d;
-  }
-  // The folder mounted must still be there under its name: a removed or swapped root is a
-  // drive that is not ready, and nothing is done through the old descriptor either.
-  struct stat now {};
-  struct stat held {};
-  if (::fstatat(AT_FDCWD, d.root.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISDIR(now.st_mode) || !sameObject(now, d.rootStatus) ||
-      ::fstat(d.rootFd.get(), &held) != 0 || held.st_nlink == 0) {
-    throw DosError(DosErrc::kNotReady, std::string("Not ready reading drive ") + upper(letter));
-  }
-  if (names_->depth > 0) ready.push_back(upper(letter));
-  return d;
+Drive& FileSystem::driveOf(const DosPath& path) const { return *drive(path.drive).drive; }
+
+DosPath FileSystem::currentPath(char letter) const {
+  DosPath current;
+  current.drive = upper(letter);
+  current.parts = drive(letter).hostParts;
+  return current;
 }
 
-const fs::path& FileSystem::hostRoot(char letter) const { return drive(letter).root; }
+const fs::path& FileSystem::hostRoot(char letter) const { return drive(letter).drive->hostRoot(); }
 
 void FileSystem::setCurrentDrive(char letter) {
   drive(letter);
@@ -436,7 +255,7 @@ DosPath FileSystem::absolute(std::string_view dosName) const {
     path.drive = upper(dosName[0]);
     dosName.remove_prefix(2);
   }
-  const Drive& d = drive(path.drive);
+  const Mounted& d = drive(path.drive);
   if (dosName.empty() || (dosName[0] != '\\' && dosName[0] != '/')) path.parts = d.hostParts;
   std::size_t start = 0;
   while (start <= dosName.size()) {
@@ -460,78 +279,12 @@ DosPath FileSystem::absolute(std::string_view dosName) const {
   return path;
 }
 
-Resolution FileSystem::resolve(const DosPath& path) const {
-  const Drive& d = readyDrive(path.drive);
-  return Resolver(d.rootFd.get(), d.root.string(), *names_).resolve(path.parts);
-}
-
-namespace {
-
-using Status = Resolution::Status;
-
-// Where the content of a found entry lives: a link's target, else the entry itself.
-int contentFolder(const Resolution& r) {
-  return r.targetFolder.valid() ? r.targetFolder.get() : r.folder.get();
-}
-const std::string& contentName(const Resolution& r) {
-  return r.targetFolder.valid() ? r.targetName : r.name;
-}
-
-void throwUnlessFound(const Resolution& r, DosErrc missing = DosErrc::kFileNotFound) {
-  switch (r.status) {
-    case Status::kFound:
-      return;
-    case Status::kMissingName:
-    case Status::kBroken:
-      throw DosError(missing);
-    case Status::kMissingFolder:
-      throw DosError(DosErrc::kPathNotFound);
-    case Status::kOutside:
-      throw DosError(DosErrc::kOutsideDrive);
-  }
-}
-
-// Reopens the object a resolution found for real use; a pipe, socket or device node is
-// refused before anything could block on it.
-UniqueFd reopen(const Resolution& r, int flags) {
-  if (!S_ISREG(r.objectStatus.st_mode)) throw DosError(DosErrc::kAccessDenied);
-  // Only opens for writing go through host_io, whose faults model a write that fails.
-  const std::string object = fdPath(r.object.get());
-  const int all = flags | O_NONBLOCK | O_CLOEXEC;
-  UniqueFd fd((flags & O_ACCMODE) == O_RDONLY ? ::open(object.c_str(), all)
-                                              : host_io::open(object.c_str(), all));
-  if (!fd.valid()) throwHost(errno);
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) throw DosError(DosErrc::kAccessDenied);
-  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
-}  // namespace
-
 std::optional<EntryStatus> FileSystem::status(const DosPath& path) const {
-  const Resolution r = resolve(path);
-  if (r.status != Status::kFound) return std::nullopt;
-  const struct stat& st = r.objectStatus;
-  if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return std::nullopt;
-  EntryStatus e;
-  e.directory = S_ISDIR(st.st_mode);
-  e.regular = S_ISREG(st.st_mode);
-  e.link = r.link;
-  e.size = e.directory ? 0 : static_cast<std::uintmax_t>(st.st_size);
-  e.modified = st.st_mtime;
-  e.device = static_cast<std::uint64_t>(st.st_dev);
-  e.inode = static_cast<std::uint64_t>(st.st_ino);
-  e.attributes = attributes(path);
-  return e;
+  return driveOf(path).status(path);
 }
 
 std::optional<DosPath> FileSystem::spelled(const DosPath& path) const {
-  const Resolution r = resolve(path);
-  if (r.status != Status::kFound) return std::nullopt;
-  DosPath result = path;
-  result.parts = r.hostParts;
-  return result;
+  return driveOf(path).spelled(path);
 }
 
 bool FileSystem::isFolder(std::string_view dosName) const {
@@ -545,618 +298,91 @@ bool FileSystem::isFolder(std::string_view dosName) const {
 
 bool FileSystem::sameFile(const DosPath& a, const DosPath& b) const {
   try {
-    const Resolution ra = resolve(a);
-    if (ra.status != Status::kFound) return false;
-    const Resolution rb = resolve(b);
-    return rb.status == Status::kFound && sameObject(ra.objectStatus, rb.objectStatus);
+    if (a.drive == b.drive) return driveOf(a).sameFile(a, b);
+    // Two host drives may still reach one file (a folder mounted inside another's).
+    const auto sa = status(a);
+    const auto sb = sa ? status(b) : std::nullopt;
+    return sb && sa->device == sb->device && sa->inode == sb->inode;
   } catch (const DosError&) {
     return false;
   }
 }
 
 UniqueFd FileSystem::openForReading(const DosPath& path) const {
-  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
-  const Resolution r = resolve(path);
-  throwUnlessFound(r);
-  if (r.directory()) throw DosError(DosErrc::kAccessDenied);
-  return reopen(r, O_RDONLY);
-}
-
-NewContent::~NewContent() {
-  if (committed_ || !fd_.valid()) return;
-  fd_.reset();
-  if (!tempName_.empty()) ::unlinkat(folder_.get(), tempName_.c_str(), 0);
-}
-
-void NewContent::commit() {
-  // A failing close (a late write error) is seen before the old content is given up.
-  {
-    UniqueFd probe = fd_.duplicate();
-    if (!probe.valid()) throwHost(errno);
-    if (host_io::close(probe.release()) != 0) throwHost(errno);
-  }
-  if (tempName_.empty()) {
-    if (host_io::linkTemporary(fd_.get(), folder_.get(), name_.c_str()) != 0) {
-      if (errno != EEXIST) throwHost(errno);
-      // Replacing: linked under a temporary name, then renamed over the old file.
-      tempName_ = tempName();
-      if (host_io::linkTemporary(fd_.get(), folder_.get(), tempName_.c_str()) != 0) {
-        const int err = errno;
-        tempName_.clear();
-        throwHost(err);
-      }
-      if (host_io::renameat(folder_.get(), tempName_.c_str(), folder_.get(), name_.c_str()) != 0) {
-        const int err = errno;
-        ::unlinkat(folder_.get(), tempName_.c_str(), 0);
-        tempName_.clear();
-        throwHost(err);
-      }
-    }
-  } else if (host_io::renameat(folder_.get(), tempName_.c_str(), folder_.get(), name_.c_str()) !=
-             0) {
-    throwHost(errno);
-  }
-  committed_ = true;
-  fd_.reset();
-  if (files_) {
-    files_->noteAdded(folder_.get(), name_);
-    // New content is a new file: archive, and no bit kept beside the old one's name.
-    files_->attributeStore_.forget(entryPath(folder_.get(), name_));
-  }
+  return driveOf(path).openForReading(path);
 }
 
 NewContent FileSystem::writeFile(const DosPath& path) {
-  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
-  Resolution r = resolve(path);
-  NewContent content;
-  content.files_ = this;
-  mode_t mode = 0;
-  switch (r.status) {
-    case Status::kFound:
-      if (r.directory() || !S_ISREG(r.objectStatus.st_mode)) throw DosError(DosErrc::kAccessDenied);
-      // The host lets its owner (and root) replace a file we show as read-only; DOS does not.
-      if (attributes(path) & attr::kReadOnly) throw DosError(DosErrc::kAccessDenied);
-      if (!r.targetFolder.valid()) throw DosError(DosErrc::kAccessDenied);
-      require(ops::kWrite);
-      mode = r.objectStatus.st_mode & 07777;
-      content.folder_ = std::move(r.targetFolder);
-      content.name_ = r.targetName;
-      break;
-    case Status::kMissingName:
-      checkNewName(r.name);
-      require(ops::kCreate);
-      content.folder_ = std::move(r.folder);
-      content.name_ = r.name;
-      break;
-    case Status::kMissingFolder:
-      throw DosError(DosErrc::kPathNotFound);
-    case Status::kOutside:
-      throw DosError(DosErrc::kOutsideDrive);
-    case Status::kBroken:
-      throw DosError(DosErrc::kAccessDenied);
-  }
-  // Written into the folder itself: ".", reached from an O_PATH descriptor.
-  int fd = host_io::openat(content.folder_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    sweepTemporaries(content.folder_.get());
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      content.tempName_ = tempName();
-      fd = host_io::openat(content.folder_.get(), content.tempName_.c_str(),
-                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd >= 0) ::flock(fd, LOCK_EX);
-  }
-  if (fd < 0) {
-    content.tempName_.clear();
-    throwHost(errno);
-  }
-  content.fd_ = UniqueFd(fd);
-  if (mode != 0) ::fchmod(fd, mode);
-  return content;
+  return NewContent(driveOf(path).writeFile(path));
 }
 
 UniqueFd FileSystem::openForAppending(const DosPath& path) {
-  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const Resolution r = resolve(path);
-    switch (r.status) {
-      case Status::kFound:
-        if (r.directory()) throw DosError(DosErrc::kAccessDenied);
-        if (attributes(path) & attr::kReadOnly) throw DosError(DosErrc::kAccessDenied);
-        require(ops::kWrite);
-        return reopen(r, O_WRONLY | O_APPEND);
-      case Status::kMissingName: {
-        checkNewName(r.name);
-        require(ops::kCreate);
-        const int fd = host_io::openat(
-            r.folder.get(), r.name.c_str(),
-            O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST) continue;  // made meanwhile: look again
-        if (fd < 0) throwHost(errno);
-        noteAdded(r.folder.get(), r.name);
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        return UniqueFd(fd);
-      }
-      case Status::kMissingFolder:
-        throw DosError(DosErrc::kPathNotFound);
-      case Status::kOutside:
-        throw DosError(DosErrc::kOutsideDrive);
-      case Status::kBroken:
-        throw DosError(DosErrc::kAccessDenied);
-    }
-  }
-  throw DosError(DosErrc::kAccessDenied);
+  return driveOf(path).openForAppending(path);
 }
 
 UniqueFd FileSystem::openForUpdate(const DosPath& path, bool create, bool truncate) {
-  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const Resolution r = resolve(path);
-    switch (r.status) {
-      case Status::kFound: {
-        if (r.directory()) throw DosError(DosErrc::kAccessDenied);
-        if (attributes(path) & attr::kReadOnly) throw DosError(DosErrc::kAccessDenied);
-        require(ops::kWrite);
-        UniqueFd fd = reopen(r, O_RDWR);
-        if (truncate && ::ftruncate(fd.get(), 0) != 0) throwHost(errno);
-        return fd;
-      }
-      case Status::kMissingName: {
-        if (!create) throw DosError(DosErrc::kFileNotFound);
-        checkNewName(r.name);
-        require(ops::kCreate);
-        const int fd =
-            host_io::openat(r.folder.get(), r.name.c_str(),
-                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST) continue;  // made meanwhile: look again
-        if (fd < 0) throwHost(errno);
-        noteAdded(r.folder.get(), r.name);
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        return UniqueFd(fd);
-      }
-      case Status::kMissingFolder:
-        throw DosError(DosErrc::kPathNotFound);
-      case Status::kOutside:
-        throw DosError(DosErrc::kOutsideDrive);
-      case Status::kBroken:
-        throw DosError(DosErrc::kAccessDenied);
-    }
-  }
-  throw DosError(DosErrc::kAccessDenied);
+  return driveOf(path).openForUpdate(path, create, truncate);
 }
 
 UniqueFd FileSystem::openForWriting(const DosPath& path) {
-  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
-  const Resolution r = resolve(path);
-  if (r.status != Status::kFound) {
-    UniqueFd fd = openForAppending(path);  // created empty
-    return fd;
-  }
-  if (r.directory()) throw DosError(DosErrc::kAccessDenied);
-  if (attributes(path) & attr::kReadOnly) throw DosError(DosErrc::kAccessDenied);
-  require(ops::kWrite);
-  UniqueFd fd = reopen(r, O_WRONLY);
-  if (::ftruncate(fd.get(), 0) != 0) throwHost(errno);
-  return fd;
+  return driveOf(path).openForWriting(path);
 }
 
 std::vector<DirEntry> FileSystem::list(std::string_view pattern, bool includeHidden) const {
   const DosPath path = absolute(pattern);
-  std::string match = "*.*";
-  std::vector<DirEntry> result;
-  UniqueFd folder;
-
-  if (!path.isRoot() && hasWildcards(path.name())) {
-    Resolution r = resolve(path.parent());
-    if (r.status != Status::kFound || !r.directory()) throw DosError(DosErrc::kPathNotFound);
-    folder = std::move(r.object);
-    match = path.name();
-  } else {
-    Resolution r = resolve(path);
-    switch (r.status) {
-      case Status::kFound:
-        if (r.directory()) {
-          folder = std::move(r.object);
-          break;
-        }
-        if (S_ISREG(r.objectStatus.st_mode)) {
-          DirEntry e;
-          e.name = r.hostParts.back();
-          e.link = r.link;
-          e.size = static_cast<std::uintmax_t>(r.objectStatus.st_size);
-          e.modified = r.objectStatus.st_mtime;
-          e.attributes = attributes(path);
-          e.blockSize = static_cast<std::uint32_t>(
-              r.objectStatus.st_blksize > 0 ? r.objectStatus.st_blksize : 512);
-          e.allocated = static_cast<std::uintmax_t>(r.objectStatus.st_blocks) * 512;
-          if (includeHidden || !(e.attributes & (attr::kHidden | attr::kSystem))) {
-            result.push_back(std::move(e));
-          }
-        }
-        return result;
-      case Status::kMissingName:
-      case Status::kOutside:
-      case Status::kBroken:
-        return result;
-      case Status::kMissingFolder:
-        throw DosError(DosErrc::kPathNotFound);
-    }
-  }
-
-  // One lstat and one attribute read per entry. Only links take the long way, through the
-  // resolver, which keeps a link whose target leaves the drive out.
-  const std::string folderText = fdPath(folder.get());
-  AttributeStore::FolderReader stored(attributeStore_, folderText);
-  std::string host = folderText + '/';
-  const std::size_t hostBase = host.size();
-  std::vector<DirEntry> found;
-  std::vector<std::string> links;
-  const bool read = eachName(folder.get(), [&](int dir, const char* entry) {
-    const std::string_view name(entry);
-    if (!visibleName(name) || !wildcardMatch(match, name)) return true;
-    struct stat st {};
-    if (::fstatat(dir, entry, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
-    if (S_ISLNK(st.st_mode)) {
-      links.emplace_back(name);
-      return true;
-    }
-    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return true;
-    host.resize(hostBase);
-    host.append(name);
-    const std::uint8_t bits = attributeBits(st, stored.read(host.c_str(), name));
-    if (!includeHidden && (bits & (attr::kHidden | attr::kSystem))) return true;
-    DirEntry& e = found.emplace_back();
-    e.name = name;
-    e.directory = S_ISDIR(st.st_mode);
-    e.size = e.directory ? 0 : static_cast<std::uintmax_t>(st.st_size);
-    e.modified = st.st_mtime;
-    e.attributes = bits;
-    e.blockSize = static_cast<std::uint32_t>(st.st_blksize > 0 ? st.st_blksize : 512);
-    e.allocated = static_cast<std::uintmax_t>(st.st_blocks) * 512;
-    return true;
-  });
-  if (!read) throw DosError(hostError(errno, DosErrc::kPathNotFound));
-  const DosPath base = hasWildcards(path.name()) && !path.isRoot() ? path.parent() : path;
-  for (const std::string& name : links) {
-    DosPath linked = base;
-    linked.parts.push_back(name);
-    const auto s = status(linked);
-    if (!s) continue;
-    if (!includeHidden && (s->attributes & (attr::kHidden | attr::kSystem))) continue;
-    DirEntry& e = found.emplace_back();
-    e.name = name;
-    e.directory = s->directory;
-    e.link = true;
-    e.size = s->size;
-    e.modified = s->modified;
-    e.attributes = s->attributes;
-  }
-  // The order of lessIgnoreCase, sorted on upper-cased copies of the names held in one
-  // buffer, so that a comparison is a plain one and a swap moves a few numbers. The first
-  // eight bytes, packed high first, settle most comparisons (a name holds no NUL, so the
-  // padding orders a shorter name first as the full comparison does).
-  struct Key {
-    std::uint64_t prefix;
-    std::size_t offset;
-    std::size_t length;
-    std::size_t index;
-  };
-  std::string keyText;
-  std::vector<Key> keys;
-  keys.reserve(found.size());
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    const std::string& name = found[i].name;
-    std::uint64_t prefix = 0;
-    for (std::size_t j = 0; j < 8; ++j) {
-      const auto byte = j < name.size() ? static_cast<unsigned char>(upper(name[j])) : 0u;
-      prefix = (prefix << 8) | byte;
-    }
-    keys.push_back({prefix, keyText.size(), name.size(), i});
-    for (const char c : name) keyText += upper(c);
-  }
-  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    const std::string_view ka(keyText.data() + a.offset, a.length);
-    const std::string_view kb(keyText.data() + b.offset, b.length);
-    const int c = ka.compare(kb);
-    return c != 0 ? c < 0 : found[a.index].name < found[b.index].name;
-  });
-  result.reserve(found.size());
-  for (const Key& k : keys) result.push_back(std::move(found[k.index]));
-  return result;
+  return driveOf(path).list(path, includeHidden);
 }
 
 void FileSystem::changeDirectory(std::string_view dosName) {
   const DosPath path = absolute(dosName);
-  const Resolution r = resolve(path);
-  if (r.status == Status::kOutside) throw DosError(DosErrc::kOutsideDrive);
-  if (r.status != Status::kFound || !r.directory()) throw DosError(DosErrc::kPathNotFound);
-  Drive& d = *drives_.at(path.drive);
-  d.hostParts = r.hostParts;
-  d.folder = upperText(folderText(r.hostParts));
+  std::vector<std::string> parts = driveOf(path).folderSpelling(path);
+  Mounted& d = *drives_.at(path.drive);
+  d.folder = upperText(folderText(parts));
+  d.hostParts = std::move(parts);
 }
 
 void FileSystem::makeDirectory(std::string_view dosName) {
   const DosPath path = absolute(dosName);
-  if (path.isRoot()) throw DosError(DosErrc::kFileExists);
-  const Resolution r = resolve(path);
-  if (r.status == Status::kMissingFolder) throw DosError(DosErrc::kPathNotFound);
-  if (r.status == Status::kOutside) throw DosError(DosErrc::kOutsideDrive);
-  if (r.status != Status::kMissingName) throw DosError(DosErrc::kFileExists);
-  checkNewName(r.name);
-  require(ops::kCreate);
-  if (::mkdirat(r.folder.get(), r.name.c_str(), 0777) != 0) {
-    throw DosError(hostError(errno, DosErrc::kPathNotFound));
-  }
-  noteAdded(r.folder.get(), r.name);
+  driveOf(path).makeDirectory(path);
 }
 
 void FileSystem::removeDirectory(std::string_view dosName) {
   const DosPath path = absolute(dosName);
-  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
-  const Drive& d = drive(path.drive);
-  const Resolution r = resolve(path);
-  if (r.status == Status::kOutside) throw DosError(DosErrc::kOutsideDrive);
-  // A link to a folder is not a folder to remove; removing it would be a delete.
-  if (r.status != Status::kFound || !r.directory() || r.link) {
-    throw DosError(DosErrc::kPathNotFound);
-  }
-  DosPath current;
-  current.drive = path.drive;
-  current.parts = d.hostParts;
-  const Resolution here = resolve(current);
-  if (here.status == Status::kFound && sameObject(here.objectStatus, r.objectStatus)) {
-    throw DosError(DosErrc::kCurrentDirectory);
-  }
-  require(ops::kRemoveFolder);
-  // Only the attribute sidecar may remain; anything else, even what DOS cannot show, is kept.
-  std::vector<std::string> sidecars;
-  bool empty = true;
-  const bool read = eachName(r.object.get(), [&](int, const char* entry) {
-    const std::string_view name(entry);
-    if (name == AttributeStore::kSidecarName || name == AttributeStore::kSidecarTempName) {
-      sidecars.emplace_back(name);
-      return true;
-    }
-    empty = false;
-    return false;
-  });
-  if (!read) throw DosError(hostError(errno, DosErrc::kPathNotFound));
-  if (!empty) throw DosError(DosErrc::kDirectoryNotEmpty);
-  for (const auto& file : sidecars) ::unlinkat(r.object.get(), file.c_str(), 0);
-  if (::unlinkat(r.folder.get(), r.name.c_str(), AT_REMOVEDIR) != 0) {
-    throw DosError(hostError(errno, DosErrc::kPathNotFound));
-  }
-  noteRemoved(r.folder.get(), r.name);
-  attributeStore_.forget(entryPath(r.folder.get(), r.name));
+  driveOf(path).removeDirectory(path, currentPath(path.drive));
 }
 
 int FileSystem::deleteFiles(std::string_view pattern, bool bypassStore) {
   const DosPath path = absolute(pattern);
-  if (path.isRoot()) throw DosError(DosErrc::kFileNotFound);
-  const CommandScope scope(*this);
-  const Resolution folder = resolve(path.parent());
-  if (folder.status == Status::kOutside) throw DosError(DosErrc::kOutsideDrive);
-  if (folder.status != Status::kFound || !folder.directory()) {
-    throw DosError(DosErrc::kPathNotFound);
-  }
-
-  std::vector<std::string> names;
-  const std::string match = path.name();
-  if (hasWildcards(match)) {
-    if (!eachName(folder.object.get(), [&](int, const char* entry) {
-          const std::string_view name(entry);
-          if (visibleName(name) && wildcardMatch(match, name)) names.emplace_back(name);
-          return true;
-        })) {
-      throw DosError(hostError(errno, DosErrc::kPathNotFound));
-    }
-    std::sort(names.begin(), names.end(), lessIgnoreCase);
-  } else {
-    std::string name = names_->match(folder.object.get(), folder.objectStatus, match);
-    if (!name.empty()) names.push_back(std::move(name));
-  }
-
-  // Every deletable file is deleted; a refused or failing one is reported after the rest.
-  int deleted = 0;
-  bool refused = false;
-  std::optional<DosError> failure;
-  UndeleteStore store = undeleteStore(path.drive);
-  const std::string from = folderText(folder.hostParts);
-  // A full disk may leave no room even for the store's folder: the files are then deleted
-  // past it (and UNDELETE does not offer them).
-  if (!names.empty()) require(ops::kDeleteFile);  // before the store is touched
-  bool keeping = !bypassStore && !names.empty();
-  if (keeping) {
-    try {
-      store.begin();
-    } catch (const DosError& e) {
-      if (e.code() != DosErrc::kDiskFull) throw;
-      keeping = false;
-    }
-  }
-  // One folder: plain files are taken from its descriptor directly; only a link takes the
-  // resolver's way, which keeps one leaving the drive out.
-  const int folderFd = folder.object.get();
-  struct stat sidecarStatus {};
-  const bool sidecar = ::fstatat(folderFd, std::string(AttributeStore::kSidecarName).c_str(),
-                                 &sidecarStatus, AT_SYMLINK_NOFOLLOW) == 0;
-  // First what may be deleted, then the deletes: the store keeps only its newest files, and
-  // those it would drop at once are deleted directly.
-  struct Victim {
-    const std::string* name;
-    std::uint8_t bits;
-  };
-  std::vector<Victim> victims;
-  DosPath entryPathDos = path.parent();
-  entryPathDos.parts.emplace_back();
-  for (const auto& name : names) {
-    struct stat st {};
-    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    std::optional<std::uint8_t> stored;
-    if (S_ISLNK(st.st_mode)) {
-      entryPathDos.parts.back() = name;
-      const Resolution r = resolve(entryPathDos);
-      if (r.status != Status::kFound || !S_ISREG(r.objectStatus.st_mode)) continue;
-      st = r.objectStatus;
-      if (r.targetFolder.valid()) {
-        stored = attributeStore_.read(entryPath(contentFolder(r), contentName(r)));
-      }
-    } else if (S_ISREG(st.st_mode)) {
-      stored = attributeStore_.read(entryPath(folderFd, name));
-    } else {
-      continue;  // folders, devices, pipes: never a file to delete
-    }
-    const std::uint8_t bits = attributeBits(st, stored);
-    if (bits & (attr::kHidden | attr::kSystem)) continue;  // DOS never matches them
-    if (bits & attr::kReadOnly) {
-      refused = true;
-      continue;
-    }
-    victims.push_back(Victim{&name, bits});
-  }
-  std::size_t beyondLimit =
-      victims.size() > undeleteLimits_.maxFiles ? victims.size() - undeleteLimits_.maxFiles : 0;
-  for (const Victim& victim : victims) {
-    const std::string& name = *victim.name;
-    const bool direct = !keeping || beyondLimit > 0;
-    if (beyondLimit > 0) --beyondLimit;
-    try {
-      if (direct) {
-        if (host_io::unlinkat(folderFd, name.c_str()) != 0) throw DosError(hostError(errno));
-        if (!keeping && !bypassStore) ++unkept_;
-      } else {
-        store.keep(folderFd, name, from, name, victim.bits);
-      }
-      noteRemoved(folderFd, name);
-      if (sidecar) attributeStore_.forget(entryPath(folderFd, name));
-      ++deleted;
-    } catch (const DosError& e) {
-      if (!failure) failure = e;
-    }
-  }
-  if (keeping) unkept_ += store.finish();
-  if (failure) throw *failure;
-  if (refused) throw DosError(DosErrc::kAccessDenied);
-  if (deleted == 0) throw DosError(DosErrc::kFileNotFound);
-  return deleted;
+  return driveOf(path).deleteFiles(path, bypassStore);
 }
 
-int FileSystem::takeUnkeptCount() { return std::exchange(unkept_, 0); }
+int FileSystem::takeUnkeptCount() {
+  int unkept = 0;
+  for (const auto& [letter, m] : drives_) unkept += m->drive->takeUnkeptCount();
+  return unkept;
+}
 
 void FileSystem::removeEntry(const DosPath& path) {
-  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
-  const Resolution r = resolve(path);
-  throwUnlessFound(r);
-  if (r.directory() && !r.link) {
-    removeDirectory(path.text());
-    return;
-  }
-  require(ops::kDeleteFile);
-  if (host_io::unlinkat(r.folder.get(), r.name.c_str()) != 0) throw DosError(hostError(errno));
-  noteRemoved(r.folder.get(), r.name);
-  if (!r.link) attributeStore_.forget(entryPath(r.folder.get(), r.name));
+  driveOf(path).removeEntry(path, currentPath(path.drive));
 }
-
-namespace {
-
-// The bits an entry reads as with nothing stored for it.
-std::uint8_t unstoredBits(std::uint8_t bits) {
-  return (bits & attr::kDirectory)
-             ? (bits & attr::kDirectory)
-             : static_cast<std::uint8_t>((bits & attr::kReadOnly) | attr::kArchive);
-}
-
-}  // namespace
 
 void FileSystem::renameEntry(const DosPath& from, const DosPath& to, bool replace) {
   if (from.drive != to.drive) throw DosError(DosErrc::kAccessDenied);
-  if (from.isRoot() || to.isRoot()) throw DosError(DosErrc::kAccessDenied);
-  const CommandScope scope(*this);
-  Resolution source = resolve(from);
-  throwUnlessFound(source);
-  Resolution target = resolve(to);
-  bool overwrite = false;
-  switch (target.status) {
-    case Status::kMissingName:
-      checkNewName(target.name);
-      break;
-    case Status::kFound: {
-      const bool itself =
-          sameObject(target.folderStatus, source.folderStatus) && target.name == source.name;
-      if (itself && to.name() == source.name) return;
-      if (itself && equalsIgnoreCase(to.name(), source.name)) {
-        target.name = to.name();  // a change of case only
-        checkNewName(target.name);
-        break;
-      }
-      if (!replace || target.directory() || source.directory() ||
-          !S_ISREG(target.objectStatus.st_mode) || (attributes(to) & attr::kReadOnly)) {
-        throw DosError(replace ? DosErrc::kAccessDenied : DosErrc::kFileExists);
-      }
-      overwrite = true;
-      break;
-    }
-    case Status::kMissingFolder:
-      throw DosError(DosErrc::kPathNotFound);
-    case Status::kOutside:
-      throw DosError(DosErrc::kOutsideDrive);
-    case Status::kBroken:
-      throw DosError(DosErrc::kFileExists);
-  }
-  const bool sameFolder = sameObject(target.folderStatus, source.folderStatus);
-  require(sameFolder ? ops::kRename : ops::kMove);
-  renameResolved(source, target, overwrite);
-}
-
-void FileSystem::renameResolved(Resolution& from, Resolution& to, bool overwrite) {
-  const std::string fromEntry = entryPath(from.folder.get(), from.name);
-  const std::string toEntry = entryPath(to.folder.get(), to.name);
-  // A bit kept beside the old name would reappear on the next entry of that name.
-  std::uint8_t bits = 0;
-  bool stored = false;
-  if (!from.link) {
-    struct stat st {};
-    if (::fstatat(from.folder.get(), from.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      bits = attributeBits(st, attributeStore_.read(fromEntry));
-      stored = bits != unstoredBits(bits);
-    }
-  }
-  if (stored) attributeStore_.write(fromEntry, unstoredBits(bits));
-  const bool caseOnly =
-      sameObject(to.folderStatus, from.folderStatus) && equalsIgnoreCase(to.name, from.name);
-  if (host_io::renameat(from.folder.get(), from.name.c_str(), to.folder.get(), to.name.c_str(),
-                        caseOnly || overwrite ? 0 : RENAME_NOREPLACE) != 0) {
-    const int err = errno;
-    if (stored) {
-      try {
-        attributeStore_.write(fromEntry, bits);
-      } catch (const DosError&) {
-      }
-    }
-    if (err == EEXIST) throw DosError(DosErrc::kFileExists);
-    throwHost(err);
-  }
-  noteRemoved(from.folder.get(), from.name);
-  noteAdded(to.folder.get(), to.name);
-  if (stored) {
-    try {
-      attributeStore_.write(toEntry, bits);
-    } catch (const DosError&) {
-    }
-  }
+  driveOf(from).renameEntry(from, to, replace);
 }
 
 void FileSystem::moveToDrive(const DosPath& from, const DosPath& to) {
-  require(ops::kMove);
+  gate_.require(ops::kMove);
   const Unrestricted inside(*this);  // a move, not a create and a delete
-  Resolution source = resolve(from);
-  throwUnlessFound(source);
-  if (source.directory()) throw DosError(DosErrc::kAccessDenied);
+  const auto source = status(from);
+  if (!source) {
+    driveOf(from).openForReading(from);  // the cause of its absence
+    throw DosError(DosErrc::kFileNotFound);
+  }
+  if (source->directory) throw DosError(DosErrc::kAccessDenied);
   const std::uint8_t bits = attributes(from);
   {
-    const UniqueFd in = reopen(source, O_RDONLY);
+    const UniqueFd in = openForReading(from);
     NewContent out = writeFile(to);
     copyStream(in.get(), out.fd());
     out.commit();
@@ -1165,177 +391,55 @@ void FileSystem::moveToDrive(const DosPath& from, const DosPath& to) {
     setAttributes(to, static_cast<std::uint8_t>(bits & ~attr::kDirectory));
   } catch (const DosError&) {
   }
-  if (!source.link) attributeStore_.forget(entryPath(source.folder.get(), source.name));
-  if (host_io::unlinkat(source.folder.get(), source.name.c_str()) != 0) throwHost(errno);
-  noteRemoved(source.folder.get(), source.name);
+  driveOf(from).removeEntry(from, currentPath(from.drive));
 }
 
-void FileSystem::overwriteWithZeros(const DosPath& path) {
-  const Resolution r = resolve(path);
-  if (r.status == Status::kMissingName) return;
-  throwUnlessFound(r);
-  if (r.directory()) throw DosError(DosErrc::kAccessDenied);
-  if (attributes(path) & attr::kReadOnly) throw DosError(DosErrc::kAccessDenied);
-  require(ops::kDeleteFile);
-  // No O_TRUNC: the zeros must land on the blocks that hold the old content.
-  const UniqueFd fd = reopen(r, O_WRONLY);
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) throwHost(errno);
-  const std::vector<char> zeros(64 * 1024, '\0');
-  off_t offset = 0;
-  while (offset < info.st_size) {
-    const auto chunk =
-        static_cast<std::size_t>(std::min<off_t>(info.st_size - offset, zeros.size()));
-    const ssize_t written = host_io::pwrite(fd.get(), zeros.data(), chunk, offset);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      throwHost(errno);
-    }
-    offset += written;
-  }
-  if (host_io::fsync(fd.get()) != 0) throwHost(errno);
-  UniqueFd owned = fd.duplicate();
-  if (host_io::close(owned.release()) != 0) throwHost(errno);
-}
+void FileSystem::overwriteWithZeros(const DosPath& path) { driveOf(path).overwriteWithZeros(path); }
 
 std::uint8_t FileSystem::attributes(const DosPath& path) const {
-  const Resolution r = resolve(path);
-  throwUnlessFound(r);
-  if (path.isRoot()) return attr::kDirectory;
-  std::optional<std::uint8_t> stored;
-  if (r.targetFolder.valid() || !r.link) {
-    stored = attributeStore_.read(entryPath(contentFolder(r), contentName(r)));
-  }
-  return attributeBits(r.objectStatus, stored);
+  return driveOf(path).attributes(path);
 }
 
 void FileSystem::setAttributes(const DosPath& path, std::uint8_t attributes) {
-  if (path.isRoot() || internalName(path.name())) throw DosError(DosErrc::kAccessDenied);
-  const Resolution r = resolve(path);
-  throwUnlessFound(r, DosErrc::kFileNotFound);
-  const struct stat& st = r.objectStatus;
-  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) throw DosError(DosErrc::kAccessDenied);
-  if (!r.targetFolder.valid() && r.link) throw DosError(DosErrc::kAccessDenied);
-  require(ops::kSetAttributes);
-  const std::string entry = entryPath(contentFolder(r), contentName(r));
-  const std::string object = fdPath(r.object.get());
-  const bool directory = S_ISDIR(st.st_mode);
-  const mode_t original = st.st_mode & 07777;
-  mode_t wanted = original;
-  if (!directory) {
-    wanted = (attributes & attr::kReadOnly) ? (original & ~S_IWUSR) : (original | S_IWUSR);
-  }
-  // The extended attribute needs write permission, so a read-only file is opened up first.
-  const bool openedUp = !directory && (original & S_IWUSR) == 0;
-  if (openedUp && ::chmod(object.c_str(), original | S_IWUSR) != 0) throwHost(errno);
-  try {
-    attributeStore_.write(entry, attributes);
-  } catch (...) {
-    if (openedUp) ::chmod(object.c_str(), original);
-    throw;
-  }
-  const mode_t now = openedUp ? (original | S_IWUSR) : original;
-  if (wanted != now && ::chmod(object.c_str(), wanted) != 0) throwHost(errno);
+  driveOf(path).setAttributes(path, attributes);
 }
 
 void FileSystem::setModified(const DosPath& path, std::time_t modified) {
-  const Resolution r = resolve(path);
-  throwUnlessFound(r);
-  require(ops::kWrite);
-  const struct timespec times[2] = {{0, UTIME_OMIT}, {modified, 0}};
-  if (::utimensat(AT_FDCWD, fdPath(r.object.get()).c_str(), times, 0) != 0) throwHost(errno);
+  driveOf(path).setModified(path, modified);
 }
 
-std::uintmax_t FileSystem::freeBytes(char letter) const {
-  struct statvfs vfs {};
-  if (::fstatvfs(drive(letter).rootFd.get(), &vfs) != 0) return 0;
-  return static_cast<std::uintmax_t>(vfs.f_bavail) * vfs.f_frsize;
-}
+std::uintmax_t FileSystem::freeBytes(char letter) const { return drive(letter).drive->freeBytes(); }
 
 std::uintmax_t FileSystem::totalBytes(char letter) const {
-  struct statvfs vfs {};
-  if (::fstatvfs(drive(letter).rootFd.get(), &vfs) != 0) return 0;
-  return static_cast<std::uintmax_t>(vfs.f_blocks) * vfs.f_frsize;
+  return drive(letter).drive->totalBytes();
 }
 
-std::optional<std::string> FileSystem::readRootFile(char letter, std::string_view name) const {
-  const Drive& d = readyDrive(letter);
-  return store_io::readSmallFile(entryPath(d.rootFd.get(), name));
+std::optional<std::string> FileSystem::label(char letter) const {
+  return drive(letter).drive->label();
 }
 
-void FileSystem::writeRootFile(char letter, std::string_view name, std::string_view content) {
-  const Drive& d = readyDrive(letter);
-  require(ops::kSetLabel);
-  store_io::writeAtomically(entryPath(d.rootFd.get(), name), content);
+void FileSystem::setLabel(char letter, std::string_view label) {
+  drive(letter).drive->setLabel(label);
 }
 
-void FileSystem::removeRootFile(char letter, std::string_view name) {
-  const Drive& d = readyDrive(letter);
-  require(ops::kSetLabel);
-  if (::unlinkat(d.rootFd.get(), std::string(name).c_str(), 0) != 0 && errno != ENOENT) {
-    throwHost(errno);
-  }
+std::optional<std::string> FileSystem::checkDisk(char letter, DiskCheck how) {
+  return drive(letter).drive->checkDisk(how);
 }
 
-UndeleteStore FileSystem::undeleteStore(char letter) const {
-  return UndeleteStore(upper(letter), fdPath(readyDrive(letter).rootFd.get()), undeleteLimits_);
+std::optional<std::string> FileSystem::formatDisk(char letter, const DiskFormat& how) {
+  return drive(letter).drive->formatDisk(how);
 }
+
+std::uint32_t FileSystem::serial(char letter) const { return drive(letter).drive->serial(); }
 
 std::vector<UndeleteEntry> FileSystem::deletedFiles(std::string_view pattern) const {
   const DosPath path = absolute(pattern);
-  std::vector<std::string> folderParts = path.parts;
-  std::string match = "*.*";
-  if (!path.isRoot()) {
-    const bool namesFolder = !hasWildcards(path.name()) && [&] {
-      const Resolution r = resolve(path);
-      return r.status == Status::kFound && r.directory();
-    }();
-    if (!namesFolder) {
-      match = path.name();
-      folderParts.pop_back();
-    }
-  }
-  std::vector<UndeleteEntry> result;
-  for (auto& entry : undeleteStore(path.drive).entries()) {
-    const auto parts = splitFolder(entry.folder);
-    const bool sameFolder =
-        parts.size() == folderParts.size() &&
-        std::equal(parts.begin(), parts.end(), folderParts.begin(), equalsIgnoreCase);
-    if (sameFolder && wildcardMatch(match, entry.name)) result.push_back(std::move(entry));
-  }
-  return result;
+  return driveOf(path).deletedFiles(path);
 }
 
-void FileSystem::undelete(const UndeleteEntry& entry) {
-  UndeleteStore store = undeleteStore(entry.drive);
-  if (!store.holds(entry)) throw DosError(DosErrc::kFileNotFound);
-  // The index is ours, but it lives on the host: a name must still be one plain name.
-  if (!visibleName(entry.name)) throw DosError(DosErrc::kBadFileName);
-  DosPath folderPath;
-  folderPath.drive = upper(entry.drive);
-  folderPath.parts = splitFolder(entry.folder);
-  const Resolution folder = resolve(folderPath);
-  if (folder.status != Status::kFound || !folder.directory()) {
-    throw DosError(DosErrc::kPathNotFound);
-  }
-  if (!names_->match(folder.object.get(), folder.objectStatus, entry.name).empty()) {
-    throw DosError(DosErrc::kFileExists);
-  }
-  require(ops::kCreate);
-  const std::string target = entryPath(folder.object.get(), entry.name);
-  store.restore(entry, target);
-  noteAdded(folder.object.get(), entry.name);
-  try {
-    attributeStore_.write(target, entry.attributes);
-  } catch (const DosError&) {
-    // The file is back; only its archive, hidden or system bit may read differently.
-  }
-}
+void FileSystem::undelete(const UndeleteEntry& entry) { drive(entry.drive).drive->undelete(entry); }
 
-void FileSystem::purgeDeleted(char letter) {
-  require(ops::kDeleteFile);
-  undeleteStore(letter).purge();
-}
+void FileSystem::purgeDeleted(char letter) { drive(letter).drive->purgeDeleted(); }
 
 fs::path descriptorPath(int fd) { return fdPath(fd); }
 

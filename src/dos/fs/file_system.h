@@ -1,7 +1,7 @@
-// Drives mapped onto host folders: DOS paths, the current drive and folders, case-insensitive
-// lookup confined to the mounted folder, DOS attributes, and the file operations with DOS
-// errors. Every operation is by DOS name and acts on descriptors from the drive's root
-// descriptor; no host path of a DOS name ever leaves this layer.
+// The file layer: DOS names made absolute, the current drive and folders, the restriction
+// checks and the per-command scope, and each operation handed to the drive its path names.
+// A drive is a host folder (host_drive) or any other kind of the drive interface; no host
+// path of a DOS name ever leaves this layer.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 
 #include "dos/fs/attribute_store.h"
 #include "dos/fs/dos_error.h"
-#include "dos/fs/resolver.h"
+#include "dos/fs/drive.h"
 #include "dos/fs/restriction.h"
 #include "dos/fs/undelete_store.h"
 #include "dos/fs/unique_fd.h"
@@ -25,50 +25,8 @@ namespace vex::dos {
 
 namespace fs = std::filesystem;
 
-// DOS attribute bits.
-namespace attr {
-inline constexpr std::uint8_t kReadOnly = 0x01;
-inline constexpr std::uint8_t kHidden = 0x02;
-inline constexpr std::uint8_t kSystem = 0x04;
-inline constexpr std::uint8_t kDirectory = 0x10;
-inline constexpr std::uint8_t kArchive = 0x20;
-}  // namespace attr
-
-// An absolute DOS path: a drive and its folder names from the root, . and .. folded.
-struct DosPath {
-  char drive = 'C';                // upper case
-  std::vector<std::string> parts;  // as typed (case kept), no empty parts
-  // "C:\" or "C:\DOS\FILE.TXT", parts upper-cased.
-  std::string text() const;
-  bool isRoot() const { return parts.empty(); }
-  DosPath parent() const;
-  std::string name() const { return parts.empty() ? std::string() : parts.back(); }
-};
-
-struct DirEntry {
-  std::string name;  // the host name, as DOS shows it
-  bool directory = false;
-  bool link = false;  // a link inside the drive, listed as what it points to
-  std::uintmax_t size = 0;
-  std::time_t modified = 0;
-  std::uint8_t attributes = 0;
-  std::uint32_t blockSize = 512;  // the host's, for what a file takes on disk
-  std::uintmax_t allocated = 0;   // bytes the host has given the file
-};
-
-// What an existing DOS name is.
-struct EntryStatus {
-  bool directory = false;
-  bool link = false;
-  bool regular = false;  // a plain file (not a pipe, socket or device node)
-  std::uintmax_t size = 0;
-  std::time_t modified = 0;
-  std::uint8_t attributes = 0;
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-};
-
 class FileSystem;
+struct HostOptions;
 
 // New content for a file, written aside (an unnamed file where the host has them) and put
 // in place only by commit; dropped without a trace otherwise.
@@ -78,19 +36,15 @@ class NewContent {
   NewContent& operator=(NewContent&&) = delete;
   NewContent(const NewContent&) = delete;
   ~NewContent();
-  int fd() const { return fd_.get(); }
+  int fd() const { return pending_->fd(); }
   // Closes the file and puts it in place of the old one; throws DosError.
-  void commit();
+  void commit() { pending_->commit(); }
 
  private:
   friend class FileSystem;
-  NewContent() = default;
-  FileSystem* files_ = nullptr;
-  UniqueFd folder_;
-  std::string name_;
-  std::string tempName_;  // a named temporary; empty for an unnamed one
-  UniqueFd fd_;
-  bool committed_ = false;
+  struct HostOptions;
+  explicit NewContent(std::unique_ptr<PendingContent> pending) : pending_(std::move(pending)) {}
+  std::unique_ptr<PendingContent> pending_;
 };
 
 class FileSystem {
@@ -103,6 +57,19 @@ class FileSystem {
   // Mounts a host folder (which must exist) as a drive letter A..Z. Refuses the host root
   // and a folder already mounted as another letter, naming the cause.
   void mount(char drive, const fs::path& hostFolder);
+  // Mounts a drive of any kind, with the same refusals.
+  void mount(char drive, std::unique_ptr<Drive> made);
+  // Mounts a FAT12/16 image as a free drive letter: a host file named when vex starts, or
+  // (at the DOS prompt) a file on a mounted folder drive, reached through that drive's
+  // descriptors and never by a host path. kAccessDenied for a letter in use.
+  void mountImage(char drive, const fs::path& hostImage);
+  void mountImage(char drive, const DosPath& image);
+  // Unmounts an image drive, its changes written first. kAccessDenied for a folder drive
+  // and for the current drive.
+  void unmount(char drive);
+  bool isImage(char drive) const;
+  // What a drive asks before each change: the restriction in force.
+  const ChangeGate& gate() const { return gate_; }
   bool mounted(char drive) const;
   std::vector<char> drives() const;
   // The host folder a drive was mounted from, for messages and identity only: every access
@@ -185,10 +152,14 @@ class FileSystem {
   // Free and total bytes of a drive's host file system; zero when unknown.
   std::uintmax_t freeBytes(char drive) const;
   std::uintmax_t totalBytes(char drive) const;
-  // The volume label file at a drive's root (the label module's own name).
-  std::optional<std::string> readRootFile(char drive, std::string_view name) const;
-  void writeRootFile(char drive, std::string_view name, std::string_view content);
-  void removeRootFile(char drive, std::string_view name);
+  // The drive's stored label and serial (the label module checks and shows them).
+  std::optional<std::string> label(char drive) const;
+  void setLabel(char drive, std::string_view label);
+  std::uint32_t serial(char drive) const;
+  // CHKDSK's text for a drive's disk; nullopt for a folder drive.
+  std::optional<std::string> checkDisk(char drive, DiskCheck how);
+  // FORMAT's closing figures after formatting a drive's disk; nullopt for a folder drive.
+  std::optional<std::string> formatDisk(char drive, const DiskFormat& how);
 
   // The undelete store. deletedFiles takes a pattern as list does and gives the held files
   // deleted from that folder whose names match, oldest first.
@@ -230,30 +201,30 @@ class FileSystem {
   };
 
   // For tests and file systems without extended attributes.
-  void setAttributeMode(AttributeStore::Mode mode) { attributeStore_ = AttributeStore(mode); }
-  void setUndeleteLimits(UndeleteStore::Limits limits) { undeleteLimits_ = limits; }
+  void setAttributeMode(AttributeStore::Mode mode);
+  void setUndeleteLimits(UndeleteStore::Limits limits);
 
  private:
-  friend class NewContent;
-  struct Drive;
-  class Names;
-  const Drive& drive(char letter) const;
-  // The drive after checking that its root is still the folder mounted (kNotReady).
-  const Drive& readyDrive(char letter) const;
-  Resolution resolve(const DosPath& path) const;
-  void require(FileOps wanted) const;
-  UndeleteStore undeleteStore(char letter) const;
-  void noteAdded(int folder, const std::string& name) const;
-  void noteRemoved(int folder, const std::string& name) const;
-  void renameResolved(Resolution& from, Resolution& to, bool overwrite);
-  std::map<char, std::unique_ptr<Drive>> drives_;
+  class Gate final : public ChangeGate {
+   public:
+    explicit Gate(const FileSystem& files) : files_(files) {}
+    void require(FileOps wanted) const override;
+
+   private:
+    const FileSystem& files_;
+  };
+  struct Mounted;
+  const Mounted& drive(char letter) const;
+  Drive& driveOf(const DosPath& path) const;
+  DosPath currentPath(char letter) const;
+  std::map<char, std::unique_ptr<Mounted>> drives_;
   char current_ = 'C';
   Restriction restriction_;
   int unrestricted_ = 0;
-  AttributeStore attributeStore_;
-  UndeleteStore::Limits undeleteLimits_;
-  std::unique_ptr<Names> names_;
-  int unkept_ = 0;
+  mutable int scopeDepth_ = 0;
+  std::vector<char> images_;
+  Gate gate_{*this};
+  std::shared_ptr<HostOptions> hostOptions_;
 };
 
 // Copies everything from in's offset to its end onto out's offset, by the kernel where it

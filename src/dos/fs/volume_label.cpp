@@ -32,29 +32,17 @@ bool validVolumeLabel(std::string_view label) {
 }
 
 std::optional<std::string> volumeLabel(const FileSystem& files, char drive) {
-  const auto content = files.readRootFile(drive, kVolumeLabelFileName);
+  const auto content = files.label(drive);
   if (!content || content->empty() || !validVolumeLabel(*content)) return std::nullopt;
   return upperLabel(*content);
 }
 
 void setVolumeLabel(FileSystem& files, char drive, std::string_view label) {
   if (!validVolumeLabel(label)) throw DosError(DosErrc::kBadFileName);
-  if (label.empty()) {
-    files.removeRootFile(drive, kVolumeLabelFileName);
-    return;
-  }
-  files.writeRootFile(drive, kVolumeLabelFileName, upperLabel(label));
+  files.setLabel(drive, upperLabel(label));
 }
 
-std::uint32_t volumeSerial(const FileSystem& files, char drive) {
-  // FNV-1a of the canonical host folder.
-  std::uint32_t hash = 2166136261u;
-  for (char c : files.hostRoot(drive).string()) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 16777619u;
-  }
-  return hash;
-}
+std::uint32_t volumeSerial(const FileSystem& files, char drive) { return files.serial(drive); }
 
 std::string volumeSerialText(const FileSystem& files, char drive) {
   const std::uint32_t serial = volumeSerial(files, drive);

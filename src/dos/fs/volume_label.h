@@ -1,7 +1,7 @@
-// A drive's volume label and serial number. The label lives in a small file at the root of
-// the drive's host folder whose name holds a ':', so that no DOS name, listing or wildcard
-// ever reaches it; the serial number is derived from the host folder's path, so it stays
-// the same from run to run.
+// A drive's volume label and serial number, as its drive keeps them. On a host folder the
+// label lives in a small file at the root whose name holds a ':', so that no DOS name,
+// listing or wildcard ever reaches it, and the serial number is derived from the folder's
+// path, so it stays the same from run to run; a disk image keeps both in its boot sector.
 #pragma once
 
 #include <cstdint>

@@ -79,4 +79,18 @@ std::string chkdskReport(const CheckResult& r, char drive, ChkdskMode mode) {
   return out;
 }
 
+std::string formatFigures(const CheckResult& r) {
+  const std::uint64_t bpc = r.bytesPerCluster;
+  std::string out = "\r\n";
+  out += figure(std::uint64_t(r.totalClusters) * bpc, "bytes total disk space");
+  if (r.hiddenFiles > 0) out += figure(r.hiddenBytes, "bytes used by system");
+  if (r.badClusters > 0) out += figure(std::uint64_t(r.badClusters) * bpc, "bytes in bad sectors");
+  out += figure(std::uint64_t(r.freeClusters) * bpc, "bytes available on disk");
+  out += "\r\n";
+  out += figure(bpc, "bytes in each allocation unit.");
+  out += figure(r.freeClusters, "allocation units available on disk.");
+  out += "\r\nVolume Serial Number is " + serialText(r.serial) + "\r\n";
+  return out;
+}
+
 }  // namespace vex::dos::fat

@@ -16,4 +16,7 @@ enum class ChkdskMode {
 
 std::string chkdskReport(const CheckResult& result, char drive, ChkdskMode mode);
 
+// FORMAT's closing figures for a freshly formatted volume.
+std::string formatFigures(const CheckResult& result);
+
 }  // namespace vex::dos::fat

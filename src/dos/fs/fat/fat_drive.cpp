@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
+#include "dos/fs/fat/chkdsk_report.h"
 #include "dos/fs/fat/fat_errors.h"
+#include "dos/fs/file_system.h"
 
 namespace vex::dos::fat {
 
@@ -14,9 +17,9 @@ namespace {
 
 constexpr std::uint8_t kHiddenOrSystem = attr::kHidden | attr::kSystem;
 
-int memoryFile(char drive) {
-  int fd = ::memfd_create("vex-fat", MFD_CLOEXEC);
-  if (fd < 0) throw notReady(drive);
+UniqueFd memoryFile(char drive) {
+  UniqueFd fd(::memfd_create("vex-fat", MFD_CLOEXEC));
+  if (!fd.valid()) throw notReady(drive);
   return fd;
 }
 
@@ -25,10 +28,7 @@ void writeAll(int fd, const std::vector<std::uint8_t>& data, char drive) {
   while (done < data.size()) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
-      throw writeFault(drive);
-    }
+    if (n <= 0) throw writeFault(drive);
     done += std::size_t(n);
   }
 }
@@ -48,37 +48,60 @@ std::vector<std::uint8_t> readAll(int fd, char drive) {
   return data;
 }
 
-DirEntry entryOf(const FatFileInfo& f) {
-  DirEntry e;
-  e.name = f.name;
-  e.directory = f.directory();
-  e.size = f.size;
-  e.modified = static_cast<std::time_t>(f.modified);
-  e.attributes = f.attributes & (attr::kReadOnly | attr::kHidden | attr::kSystem |
-                                 attr::kDirectory | attr::kArchive);
-  return e;
+std::string upperText(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
 }
 
 }  // namespace
 
-FatNewContent::FatNewContent(FatNewContent&& other) noexcept
-    : drive_(other.drive_), path_(std::move(other.path_)), fd_(other.fd_) {
-  other.fd_ = -1;
+// New content in a memory file, put on the image by commit; dropped otherwise.
+class FatDrive::Content final : public PendingContent {
+ public:
+  Content(FatDrive& drive, std::string path, UniqueFd fd)
+      : drive_(drive), path_(std::move(path)), fd_(std::move(fd)) {}
+  int fd() const override { return fd_.get(); }
+  void commit() override {
+    const std::vector<std::uint8_t> data = readAll(fd_.get(), drive_.letter());
+    fd_.reset();
+    drive_.volume_.writeFile(path_, data);
+    drive_.changed();
+  }
+
+ private:
+  FatDrive& drive_;
+  std::string path_;
+  UniqueFd fd_;
+};
+
+FatDrive::FatDrive(const std::filesystem::path& image, char letter, const ChangeGate& gate,
+                   std::filesystem::path shownAs, ImageFile::Mode mode)
+    : volume_(image, mode, letter), gate_(gate), shownAs_(std::move(shownAs)) {
+  if (shownAs_.empty()) shownAs_ = image;
+  struct stat st {};
+  // Kept apart from host folders' identities by the top bit.
+  if (::stat(image.c_str(), &st) == 0) {
+    identity_ = {static_cast<std::uint64_t>(st.st_dev) | (std::uint64_t{1} << 63),
+                 static_cast<std::uint64_t>(st.st_ino)};
+  }
 }
 
-FatNewContent::~FatNewContent() {
-  if (fd_ >= 0) ::close(fd_);
+FatDrive::~FatDrive() {
+  try {
+    volume_.flush();
+  } catch (const DosError&) {
+  }
 }
 
-void FatNewContent::commit() {
-  std::vector<std::uint8_t> data = readAll(fd_, drive_->letter());
-  ::close(fd_);
-  fd_ = -1;
-  drive_->volume_.writeFile(path_, data);
+void FatDrive::endCommand() {
+  if (depth_ > 0 && --depth_ == 0) volume_.flush();
 }
 
-FatDrive::FatDrive(const std::filesystem::path& image, char letter)
-    : volume_(image, ImageFile::Mode::kAsTheFileAllows, letter) {}
+void FatDrive::changed() {
+  if (depth_ == 0) volume_.flush();
+}
 
 std::string FatDrive::enginePath(const DosPath& path) {
   std::string out;
@@ -86,20 +109,33 @@ std::string FatDrive::enginePath(const DosPath& path) {
   return out.empty() ? "\\" : out;
 }
 
-std::optional<FatStatus> FatDrive::status(const DosPath& path) const {
+std::optional<EntryStatus> FatDrive::status(const DosPath& path) const {
+  if (path.isRoot()) {
+    EntryStatus root;
+    root.directory = true;
+    root.attributes = attr::kDirectory;
+    root.device = identity_.first;
+    root.inode = identity_.second;
+    return root;
+  }
   auto info = volume_.stat(enginePath(path));
   if (!info) return std::nullopt;
-  return FatStatus{info->directory(), info->size, static_cast<std::time_t>(info->modified),
-                   info->attributes};
+  EntryStatus e;
+  e.directory = info->directory();
+  e.regular = !e.directory;
+  e.size = e.directory ? 0 : info->size;
+  e.modified = static_cast<std::time_t>(info->modified);
+  e.attributes = info->attributes & (attr::kReadOnly | attr::kHidden | attr::kSystem |
+                                     attr::kDirectory | attr::kArchive);
+  // One entry per 8.3 name in a folder: the spelled path is the file.
+  e.device = identity_.first;
+  e.inode = std::hash<std::string>{}(upperText(enginePath(path)));
+  return e;
 }
 
 bool FatDrive::isFolder(const DosPath& path) const {
-  try {
-    auto s = status(path);
-    return s && s->directory;
-  } catch (const DosError&) {
-    return false;
-  }
+  const auto s = status(path);
+  return s && s->directory;
 }
 
 std::optional<DosPath> FatDrive::spelled(const DosPath& path) const {
@@ -114,34 +150,71 @@ std::optional<DosPath> FatDrive::spelled(const DosPath& path) const {
   return out;
 }
 
-int FatDrive::openForReading(const DosPath& path) const {
+std::vector<std::string> FatDrive::folderSpelling(const DosPath& path) const {
+  std::optional<DosPath> found;
+  try {
+    found = spelled(path);
+  } catch (const DosError& e) {
+    if (e.code() != DosErrc::kPathNotFound && e.code() != DosErrc::kFileNotFound) throw;
+  }
+  if (!found || !isFolder(*found)) throw DosError(DosErrc::kPathNotFound);
+  return found->parts;
+}
+
+bool FatDrive::sameFile(const DosPath& a, const DosPath& b) const {
+  try {
+    auto x = spelled(a);
+    auto y = spelled(b);
+    return x && y && x->parts == y->parts;
+  } catch (const DosError&) {
+    return false;
+  }
+}
+
+UniqueFd FatDrive::openForReading(const DosPath& path) const {
+  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
+  const auto s = status(path);
+  if (!s) {
+    if (!isFolder(path.parent())) throw DosError(DosErrc::kPathNotFound);
+    throw DosError(DosErrc::kFileNotFound);
+  }
+  if (s->directory) throw DosError(DosErrc::kAccessDenied);
   std::vector<std::uint8_t> data = volume_.readFile(enginePath(path));
-  int fd = memoryFile(letter());
-  writeAll(fd, data, letter());
-  ::lseek(fd, 0, SEEK_SET);
+  UniqueFd fd = memoryFile(letter());
+  writeAll(fd.get(), data, letter());
+  ::lseek(fd.get(), 0, SEEK_SET);
   return fd;
 }
 
-FatNewContent FatDrive::writeFile(const DosPath& path) {
-  std::string at = enginePath(path);
+std::unique_ptr<PendingContent> FatDrive::writeFile(const DosPath& path) {
   // Refusals come now, before the command writes anything into the new content.
-  if (readOnly()) throw writeProtected(letter());
   if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
+  std::string at = enginePath(path);
   if (auto existing = volume_.stat(at)) {
-    if (existing->directory() || (existing->attributes & attr::kReadOnly))
+    if (existing->directory() || (existing->attributes & attr::kReadOnly)) {
       throw DosError(DosErrc::kAccessDenied);
-  } else if (!isFolder(path.parent())) {
-    throw DosError(DosErrc::kPathNotFound);
+    }
+    require(ops::kWrite);
+  } else {
+    if (!isFolder(path.parent())) throw DosError(DosErrc::kPathNotFound);
+    if (!validDosName(path.name())) throw DosError(DosErrc::kBadFileName);
+    require(ops::kCreate);
   }
-  return FatNewContent(*this, at, memoryFile(letter()));
+  if (readOnly()) throw writeProtected(letter());
+  return std::make_unique<Content>(*this, at, memoryFile(letter()));
 }
 
-FatNewContent FatDrive::appendFile(const DosPath& path) {
-  FatNewContent content = writeFile(path);
-  if (volume_.stat(content.path_)) {
-    writeAll(content.fd_, volume_.readFile(content.path_), letter());
-  }
+std::unique_ptr<PendingContent> FatDrive::appendFile(const DosPath& path) {
+  std::unique_ptr<PendingContent> content = writeFile(path);
+  const std::string at = enginePath(path);
+  if (volume_.stat(at)) writeAll(content->fd(), volume_.readFile(at), letter());
   return content;
+}
+
+UniqueFd FatDrive::openForWriting(const DosPath&) { throw DosError(DosErrc::kAccessDenied); }
+UniqueFd FatDrive::openForAppending(const DosPath&) { throw DosError(DosErrc::kAccessDenied); }
+UniqueFd FatDrive::openForUpdate(const DosPath&, bool, bool) {
+  throw DosError(DosErrc::kAccessDenied);
 }
 
 std::vector<DirEntry> FatDrive::list(const DosPath& pattern, bool includeHidden) const {
@@ -151,66 +224,127 @@ std::vector<DirEntry> FatDrive::list(const DosPath& pattern, bool includeHidden)
     folder = pattern;
     mask = "*.*";
   }
+  if (!isFolder(folder)) throw DosError(DosErrc::kPathNotFound);
+  const std::uint32_t cluster = volume_.freeSpace().bytesPerCluster;
   std::vector<DirEntry> out;
   for (const FatFileInfo& f : volume_.list(enginePath(folder))) {
     if (!includeHidden && (f.attributes & kHiddenOrSystem)) continue;
-    if (wildcardMatch(mask, f.name)) out.push_back(entryOf(f));
+    if (!wildcardMatch(mask, f.name)) continue;
+    DirEntry& e = out.emplace_back();
+    e.name = f.name;
+    e.directory = f.directory();
+    e.size = e.directory ? 0 : f.size;
+    e.modified = static_cast<std::time_t>(f.modified);
+    e.attributes = f.attributes & (attr::kReadOnly | attr::kHidden | attr::kSystem |
+                                   attr::kDirectory | attr::kArchive);
+    e.blockSize = cluster;
+    e.allocated = cluster == 0 ? e.size : (e.size + cluster - 1) / cluster * cluster;
   }
   return out;
 }
 
-void FatDrive::makeDirectory(const DosPath& path) { volume_.makeFolder(enginePath(path)); }
+void FatDrive::makeDirectory(const DosPath& path) {
+  if (path.isRoot() || volume_.stat(enginePath(path))) throw DosError(DosErrc::kFileExists);
+  if (!isFolder(path.parent())) throw DosError(DosErrc::kPathNotFound);
+  if (!validDosName(path.name())) throw DosError(DosErrc::kBadFileName);
+  require(ops::kCreate);
+  volume_.makeFolder(enginePath(path));
+  changed();
+}
 
-void FatDrive::removeDirectory(const DosPath& path) { volume_.removeFolder(enginePath(path)); }
+void FatDrive::removeDirectory(const DosPath& path, const DosPath& current) {
+  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
+  if (!isFolder(path)) throw DosError(DosErrc::kPathNotFound);
+  if (sameFile(path, current)) throw DosError(DosErrc::kCurrentDirectory);
+  require(ops::kRemoveFolder);
+  volume_.removeFolder(enginePath(path));
+  changed();
+}
 
-int FatDrive::deleteFiles(const DosPath& pattern) {
-  std::vector<DirEntry> matches = list(pattern, false);
+int FatDrive::deleteFiles(const DosPath& pattern, bool) {
+  if (pattern.isRoot()) throw DosError(DosErrc::kFileNotFound);
   DosPath folder = pattern.parent();
-  if (!pattern.isRoot() && !hasWildcards(pattern.name()) && isFolder(pattern)) folder = pattern;
+  if (!isFolder(folder)) throw DosError(DosErrc::kPathNotFound);
+  std::vector<std::string> names;
+  bool refused = false;
+  for (const FatFileInfo& f : volume_.list(enginePath(folder))) {
+    if (f.directory() || (f.attributes & kHiddenOrSystem)) continue;  // DOS never matches them
+    if (!wildcardMatch(pattern.name(), f.name)) continue;
+    if (f.attributes & attr::kReadOnly) {
+      refused = true;
+      continue;
+    }
+    names.push_back(f.name);
+  }
+  if (!names.empty()) require(ops::kDeleteFile);
   int deleted = 0;
-  std::optional<DosError> refused;
-  for (const DirEntry& e : matches) {
-    if (e.directory) continue;
+  std::optional<DosError> failure;
+  for (const std::string& name : names) {
     DosPath one = folder;
-    one.parts.push_back(e.name);
+    one.parts.push_back(name);
     try {
       volume_.deleteFile(enginePath(one));
       ++deleted;
     } catch (const DosError& err) {
-      if (!refused) refused = err;
+      if (!failure) failure = err;
     }
   }
-  if (refused) throw *refused;
+  if (deleted > 0) changed();
+  if (failure) throw *failure;
+  if (refused) throw DosError(DosErrc::kAccessDenied);
   if (deleted == 0) throw DosError(DosErrc::kFileNotFound);
   return deleted;
 }
 
-void FatDrive::removeEntry(const DosPath& path) {
+void FatDrive::removeEntry(const DosPath& path, const DosPath& current) {
+  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
   auto s = status(path);
   if (!s) throw DosError(DosErrc::kFileNotFound);
-  std::string at = enginePath(path);
   if (s->directory) {
-    volume_.removeFolder(at);
+    removeDirectory(path, current);
     return;
   }
-  if (s->attributes & attr::kReadOnly) volume_.setAttributes(at, s->attributes & ~attr::kReadOnly);
+  require(ops::kDeleteFile);
+  const std::string at = enginePath(path);
+  if (s->attributes & attr::kReadOnly) {
+    volume_.setAttributes(at, s->attributes & ~attr::kReadOnly);
+  }
   volume_.deleteFile(at);
+  changed();
+}
+
+void FatDrive::renameEntry(const DosPath& from, const DosPath& to, bool replace) {
+  if (from.isRoot() || to.isRoot()) throw DosError(DosErrc::kAccessDenied);
+  const auto source = status(from);
+  if (!source) {
+    if (!isFolder(from.parent())) throw DosError(DosErrc::kPathNotFound);
+    throw DosError(DosErrc::kFileNotFound);
+  }
+  if (!isFolder(to.parent())) throw DosError(DosErrc::kPathNotFound);
+  if (sameFile(from, to)) {
+    return;  // 8.3 names have one case: the entry is already so named
+  }
+  if (const auto target = status(to)) {
+    if (!replace || target->directory || source->directory ||
+        (target->attributes & attr::kReadOnly)) {
+      throw DosError(replace ? DosErrc::kAccessDenied : DosErrc::kFileExists);
+    }
+    require(ops::kMove);
+    volume_.deleteFile(enginePath(to));
+  }
+  if (!validDosName(to.name())) throw DosError(DosErrc::kBadFileName);
+  require(sameFile(from.parent(), to.parent()) ? ops::kRename : ops::kMove);
+  volume_.rename(enginePath(from), enginePath(to));
+  changed();
 }
 
 void FatDrive::overwriteWithZeros(const DosPath& path) {
-  if (!status(path)) return;
+  const auto s = status(path);
+  if (!s) return;
+  if (s->directory || (s->attributes & attr::kReadOnly)) throw DosError(DosErrc::kAccessDenied);
+  require(ops::kDeleteFile);
   volume_.overwriteWithZeros(enginePath(path));
-}
-
-bool FatDrive::sameFile(const DosPath& a, const DosPath& b) const {
-  // One entry per 8.3 name in a folder: the same spelled path is the same file.
-  auto x = spelled(a);
-  auto y = spelled(b);
-  return x && y && x->parts == y->parts;
-}
-
-void FatDrive::renameEntry(const DosPath& from, const DosPath& to) {
-  volume_.rename(enginePath(from), enginePath(to));
+  changed();
 }
 
 std::uint8_t FatDrive::attributes(const DosPath& path) const {
@@ -220,11 +354,55 @@ std::uint8_t FatDrive::attributes(const DosPath& path) const {
 }
 
 void FatDrive::setAttributes(const DosPath& path, std::uint8_t attributes) {
+  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
+  if (!status(path)) throw DosError(DosErrc::kFileNotFound);
+  require(ops::kSetAttributes);
   volume_.setAttributes(enginePath(path), attributes);
+  changed();
 }
 
 void FatDrive::setModified(const DosPath& path, std::time_t modified) {
+  if (!status(path)) throw DosError(DosErrc::kFileNotFound);
+  require(ops::kWrite);
   volume_.setModified(enginePath(path), static_cast<std::int64_t>(modified));
+  changed();
+}
+
+void FatDrive::setLabel(std::string_view label) {
+  require(ops::kSetLabel);
+  volume_.setLabel(label);
+  changed();
+}
+
+std::optional<std::string> FatDrive::checkDisk(DiskCheck how) {
+  if (how == DiskCheck::kReport) return chkdskReport(check(), letter(), ChkdskMode::kReport);
+  const bool keep = how == DiskCheck::kMendKeepingLost;
+  if (readOnly()) throw writeProtected(letter());
+  const CheckResult found = mend(MendOptions{keep});
+  return chkdskReport(found, letter(), keep ? ChkdskMode::kConvertLost : ChkdskMode::kFreedLost);
+}
+
+std::optional<std::string> FatDrive::formatDisk(const DiskFormat& how) {
+  FormatOptions options;
+  options.sizeBytes = how.sizeBytes;
+  options.quick = how.quick;
+  options.unconditional = how.unconditional;
+  options.label = how.label;
+  format(options);
+  return formatFigures(check());
+}
+
+CheckResult FatDrive::mend(const MendOptions& options) {
+  require(ops::kWrite);
+  CheckResult result = mendVolume(volume_, options);
+  changed();
+  return result;
+}
+
+void FatDrive::format(const FormatOptions& options) {
+  require(letter() == 'C' ? ops::kFormatDriveC : ops::kFormatDrive);
+  volume_.format(options);
+  changed();
 }
 
 }  // namespace vex::dos::fat

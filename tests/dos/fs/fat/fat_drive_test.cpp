@@ -18,29 +18,33 @@ using testing::FatImageTest;
 
 DosPath at(std::vector<std::string> parts) { return DosPath{'A', std::move(parts)}; }
 
-std::string readFd(int fd) {
+std::string readFd(const UniqueFd& fd) {
   std::string out;
   char buf[4096];
   ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, std::size_t(n));
-  ::close(fd);
+  while ((n = ::read(fd.get(), buf, sizeof buf)) > 0) out.append(buf, std::size_t(n));
   return out;
 }
+
+// Nothing refused: the restriction's own tests are elsewhere.
+struct OpenGate final : ChangeGate {
+  void require(FileOps) const override {}
+} const kOpen;
 
 TEST_F(FatImageTest, DriveServesContentsThroughDescriptors) {
   auto image = makeImage("disk.img", "-F 12", 1440);
   {
-    FatDrive d(image, 'A');
+    FatDrive d(image, 'A', kOpen);
     d.makeDirectory(at({"docs"}));
-    FatNewContent c = d.writeFile(at({"docs", "read.me"}));
-    ASSERT_EQ(::write(c.fd(), "hello", 5), 5);
-    c.commit();
-    FatNewContent more = d.appendFile(at({"DOCS", "READ.ME"}));
-    ASSERT_EQ(::write(more.fd(), " world", 6), 6);
-    more.commit();
+    auto c = d.writeFile(at({"docs", "read.me"}));
+    ASSERT_EQ(::write(c->fd(), "hello", 5), 5);
+    c->commit();
+    auto more = d.appendFile(at({"DOCS", "READ.ME"}));
+    ASSERT_EQ(::write(more->fd(), " world", 6), 6);
+    more->commit();
     {
-      FatNewContent dropped = d.writeFile(at({"DOCS", "GONE.TXT"}));
-      ASSERT_EQ(::write(dropped.fd(), "x", 1), 1);
+      auto dropped = d.writeFile(at({"DOCS", "GONE.TXT"}));
+      ASSERT_EQ(::write(dropped->fd(), "x", 1), 1);
     }  // never committed: never on the image
     EXPECT_EQ(readFd(d.openForReading(at({"docs", "read.me"}))), "hello world");
     EXPECT_FALSE(d.status(at({"DOCS", "GONE.TXT"})));
@@ -61,10 +65,10 @@ TEST_F(FatImageTest, DriveOverwritesAFileWithZerosWhereItLies) {
     auto all = testing::readHostFile(image);
     return std::search(all.begin(), all.end(), secret.begin(), secret.end()) != all.end();
   };
-  FatDrive d(image, 'A');
-  FatNewContent c = d.writeFile(at({"S.TXT"}));
-  ASSERT_EQ(::write(c.fd(), secret.data(), secret.size()), ssize_t(secret.size()));
-  c.commit();
+  FatDrive d(image, 'A', kOpen);
+  auto c = d.writeFile(at({"S.TXT"}));
+  ASSERT_EQ(::write(c->fd(), secret.data(), secret.size()), ssize_t(secret.size()));
+  c->commit();
   d.endCommand();
   EXPECT_TRUE(contains());
   EXPECT_TRUE(d.sameFile(at({"s.txt"}), at({"S.TXT"})));
@@ -78,10 +82,10 @@ TEST_F(FatImageTest, DriveOverwritesAFileWithZerosWhereItLies) {
 
 TEST_F(FatImageTest, DriveListsAndDeletesByTheLayersRules) {
   auto image = makeImage("disk.img", "-F 16", 16384);
-  FatDrive d(image, 'A');
+  FatDrive d(image, 'A', kOpen);
   for (const char* name : {"A.TXT", "B.TXT", "C.DOC", "H.TXT", "RO.TXT"}) {
-    FatNewContent c = d.writeFile(at({name}));
-    c.commit();
+    auto c = d.writeFile(at({name}));
+    c->commit();
   }
   d.makeDirectory(at({"SUB.TXT"}));
   d.setAttributes(at({"H.TXT"}), attr::kHidden);
@@ -92,18 +96,18 @@ TEST_F(FatImageTest, DriveListsAndDeletesByTheLayersRules) {
     std::sort(out.begin(), out.end());
     return out;
   };
-  EXPECT_EQ(names(d.list(at({"*.TXT"}))),
+  EXPECT_EQ(names(d.list(at({"*.TXT"}), false)),
             (std::vector<std::string>{"A.TXT", "B.TXT", "RO.TXT", "SUB.TXT"}));
   EXPECT_EQ(names(d.list(at({"*.TXT"}), true)).size(), 5u);
-  EXPECT_EQ(names(d.list(at({"C.DOC"}))), std::vector<std::string>{"C.DOC"});
-  EXPECT_TRUE(d.list(at({"SUB.TXT"})).empty());  // a folder's name lists its entries
+  EXPECT_EQ(names(d.list(at({"C.DOC"}), false)), std::vector<std::string>{"C.DOC"});
+  EXPECT_TRUE(d.list(at({"SUB.TXT"}), false).empty());  // a folder's name lists its entries
   // The read-only file is refused after the others are gone; folders and hidden files stay.
-  EXPECT_EQ(errorOf([&] { d.deleteFiles(at({"*.TXT"})); }), DosErrc::kAccessDenied);
+  EXPECT_EQ(errorOf([&] { d.deleteFiles(at({"*.TXT"}), false); }), DosErrc::kAccessDenied);
   EXPECT_EQ(names(d.list(at({"*.*"}), true)),
             (std::vector<std::string>{"C.DOC", "H.TXT", "RO.TXT", "SUB.TXT"}));
-  EXPECT_EQ(errorOf([&] { d.deleteFiles(at({"*.XYZ"})); }), DosErrc::kFileNotFound);
-  d.removeEntry(at({"RO.TXT"}));
-  d.renameEntry(at({"C.DOC"}), at({"SUB.TXT", "C.DOC"}));
+  EXPECT_EQ(errorOf([&] { d.deleteFiles(at({"*.XYZ"}), false); }), DosErrc::kFileNotFound);
+  d.removeEntry(at({"RO.TXT"}), at({}));
+  d.renameEntry(at({"C.DOC"}), at({"SUB.TXT", "C.DOC"}), false);
   EXPECT_TRUE(d.status(at({"SUB.TXT", "C.DOC"})));
   d.endCommand();
   expectClean(image);

@@ -1,0 +1,1207 @@
+// Drives on host folders. Every operation resolves its name from the root descriptor and
+// acts on the folder descriptor found; where the host has no call relative to a descriptor,
+// the descriptor's own entry in /proc/self/fd names it, which no later change of the tree
+// can redirect.
+#include "dos/fs/host_drive.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
+
+#include "dos/fs/file_system.h"
+#include "dos/fs/host_io.h"
+#include "dos/fs/volume_label.h"
+
+namespace vex::dos {
+namespace {
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upperText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = upper(c);
+  return out;
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
+bool lessIgnoreCase(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto ca = static_cast<unsigned char>(upper(a[i]));
+    const auto cb = static_cast<unsigned char>(upper(b[i]));
+    if (ca != cb) return ca < cb;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;  // names differing only by case: a fixed order
+}
+
+// The store's own files: never listed, matched or made through DOS names.
+bool internalName(std::string_view name) {
+  return equalsIgnoreCase(name, UndeleteStore::kFolderName) ||
+         equalsIgnoreCase(name, AttributeStore::kSidecarName) ||
+         equalsIgnoreCase(name, AttributeStore::kSidecarTempName);
+}
+
+// Host names that a DOS name could not spell are left out of lookups and listings.
+bool visibleName(std::string_view name) {
+  return validDosName(name) && name != "." && name != ".." && !internalName(name);
+}
+
+std::string folderText(const std::vector<std::string>& parts) {
+  std::string text = "\\";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text += '\\';
+    text += parts[i];
+  }
+  return text;
+}
+
+std::vector<std::string> splitFolder(std::string_view folder) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= folder.size()) {
+    const auto end = folder.find('\\', start);
+    const auto piece = folder.substr(start, end == std::string_view::npos ? end : end - start);
+    if (!piece.empty()) parts.emplace_back(piece);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return parts;
+}
+
+// DOS attributes from an entry's status (links followed) and the bits stored for it.
+std::uint8_t attributeBits(const struct stat& st, std::optional<std::uint8_t> stored) {
+  const bool directory = S_ISDIR(st.st_mode);
+  std::uint8_t bits = directory ? attr::kDirectory : 0;
+  if (!directory && (st.st_mode & S_IWUSR) == 0) bits |= attr::kReadOnly;
+  if (stored) {
+    bits |= *stored;
+  } else if (!directory) {
+    bits |= attr::kArchive;  // DOS sets archive on every write
+  }
+  return bits;
+}
+
+void checkNewName(std::string_view name) {
+  if (!validDosName(name)) throw DosError(DosErrc::kBadFileName);
+  if (internalName(name)) throw DosError(DosErrc::kAccessDenied);
+}
+
+}  // namespace
+
+namespace {
+
+// "/proc/self/fd/N": the object a descriptor holds, for calls that take only a path.
+std::string fdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+std::string entryPath(int folder, std::string_view name) {
+  std::string path = fdPath(folder);
+  path += '/';
+  path += name;
+  return path;
+}
+
+// A file larger than the host lets us write is, to DOS, a full disk.
+[[noreturn]] void throwHost(int err) {
+  throw DosError(err == EFBIG ? DosErrc::kDiskFull : hostError(err));
+}
+
+// Every name of a folder held by a descriptor; false (errno set) when it cannot be read.
+template <typename Visit>
+bool eachName(int folder, Visit&& visit) {
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return false;
+  }
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* d = ::readdir(dir);
+    if (!d) {
+      error = errno;
+      break;
+    }
+    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+    if (!visit(::dirfd(dir), d->d_name)) break;
+  }
+  ::closedir(dir);
+  errno = error;
+  return error == 0;
+}
+
+std::uint64_t folderKey(const struct stat& st) {
+  return (static_cast<std::uint64_t>(st.st_dev) << 40) ^ static_cast<std::uint64_t>(st.st_ino);
+}
+
+bool sameObject(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+constexpr std::string_view kTempPrefix = ".vex:copy.";
+
+std::string tempName() {
+  static unsigned counter = 0;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*s%x.%x.%lx", static_cast<int>(kTempPrefix.size()),
+                kTempPrefix.data(), static_cast<unsigned>(::getpid()), counter++,
+                static_cast<unsigned long>(std::time(nullptr)));
+  return text;
+}
+
+// Named temporaries (on hosts without unnamed files) are held locked by their writer; one
+// nobody holds was left by a killed run.
+void sweepTemporaries(int folder) {
+  std::vector<std::string> stale;
+  eachName(folder, [&](int dir, const char* name) {
+    if (std::string_view(name).substr(0, kTempPrefix.size()) != kTempPrefix) return true;
+    const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) stale.emplace_back(name);
+    ::close(fd);
+    return true;
+  });
+  for (const auto& name : stale) ::unlinkat(folder, name.c_str(), 0);
+}
+
+}  // namespace
+// The case-insensitive name lookup, with the per-command folder index.
+class HostDrive::Names final : public NameMatcher {
+ public:
+  bool acceptsExact(std::string_view part) const override { return visibleName(part); }
+
+  std::string match(int folder, const struct stat& folderStatus,
+                    std::string_view part) const override {
+    const std::string exact(part);
+    struct stat st {};
+    if (visibleName(exact) && ::fstatat(folder, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      return exact;
+    }
+    if (depth > 0) {
+      const Index& index = indexOf(folder, folderStatus);
+      const auto it = index.find(upperText(part));
+      if (it == index.end() || it->second.empty()) return {};
+      return *std::min_element(it->second.begin(), it->second.end());
+    }
+    std::string best;
+    eachName(folder, [&](int, const char* entry) {
+      const std::string_view name(entry);
+      if (equalsIgnoreCase(name, part) && visibleName(name) && (best.empty() || name < best)) {
+        best = std::string(name);
+      }
+      return true;
+    });
+    return best;
+  }
+
+  void added(int folder, const std::string& name) {
+    if (depth == 0 || folders.empty() || !visibleName(name)) return;
+    struct stat st {};
+    if (::fstat(folder, &st) != 0) return;
+    const auto it = folders.find(folderKey(st));
+    if (it == folders.end()) return;
+    auto& spellings = it->second[upperText(name)];
+    if (std::find(spellings.begin(), spellings.end(), name) == spellings.end()) {
+      spellings.push_back(name);
+    }
+  }
+
+  void removed(int folder, const std::string& name) {
+    if (depth == 0 || folders.empty()) return;
+    struct stat st {};
+    if (::fstat(folder, &st) != 0) return;
+    const auto it = folders.find(folderKey(st));
+    if (it == folders.end()) return;
+    const auto entry = it->second.find(upperText(name));
+    if (entry == it->second.end()) return;
+    auto& spellings = entry->second;
+    spellings.erase(std::remove(spellings.begin(), spellings.end(), name), spellings.end());
+  }
+
+  int depth = 0;
+  // Whether the root was found in place during this command.
+  mutable bool ready = false;
+  using Index = std::unordered_map<std::string, std::vector<std::string>>;
+  mutable std::unordered_map<std::uint64_t, Index> folders;
+
+ private:
+  const Index& indexOf(int folder, const struct stat& folderStatus) const {
+    const auto key = folderKey(folderStatus);
+    const auto it = folders.find(key);
+    if (it != folders.end()) return it->second;
+    Index& index = folders[key];
+    eachName(folder, [&](int, const char* entry) {
+      const std::string_view name(entry);
+      if (visibleName(name)) index[upperText(name)].emplace_back(name);
+      return true;
+    });
+    return index;
+  }
+};
+HostDrive::HostDrive(char letter, const fs::path& hostFolder, const ChangeGate& gate,
+                     std::shared_ptr<HostOptions> options)
+    : letter_(upper(letter)),
+      gate_(gate),
+      options_(std::move(options)),
+      names_(std::make_unique<Names>()) {
+  std::error_code ec;
+  root_ = fs::canonical(hostFolder, ec);
+  if (ec || !fs::is_directory(root_, ec)) throw DosError(DosErrc::kPathNotFound);
+  if (root_ == root_.root_path()) {
+    throw DosError(DosErrc::kAccessDenied,
+                   "The host root " + root_.string() + " cannot be a drive; give a folder");
+  }
+  rootFd_ = UniqueFd(::open(root_.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!rootFd_.valid() || ::fstat(rootFd_.get(), &rootStatus_) != 0) {
+    throw DosError(hostError(errno, DosErrc::kPathNotFound));
+  }
+  sweepTemporaries(rootFd_.get());
+}
+
+HostDrive::~HostDrive() = default;
+
+std::pair<std::uint64_t, std::uint64_t> HostDrive::rootIdentity() const {
+  return {static_cast<std::uint64_t>(rootStatus_.st_dev),
+          static_cast<std::uint64_t>(rootStatus_.st_ino)};
+}
+
+void HostDrive::beginCommand() { ++names_->depth; }
+
+void HostDrive::endCommand() {
+  if (names_->depth > 0 && --names_->depth == 0) {
+    names_->folders.clear();
+    names_->ready = false;
+  }
+}
+
+namespace {
+
+// This drive's own bounds, for an operation that touches many names.
+class Scope {
+ public:
+  explicit Scope(Drive& drive) : drive_(drive) { drive_.beginCommand(); }
+  ~Scope() { drive_.endCommand(); }
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+
+ private:
+  Drive& drive_;
+};
+
+}  // namespace
+
+void HostDrive::noteAdded(int folder, const std::string& name) const {
+  names_->added(folder, name);
+}
+void HostDrive::noteRemoved(int folder, const std::string& name) const {
+  names_->removed(folder, name);
+}
+
+int HostDrive::readyRoot() const {
+  // Checked once per command: within one, the held descriptor is the drive either way.
+  if (names_->depth > 0 && names_->ready) return rootFd_.get();
+  // The folder mounted must still be there under its name: a removed or swapped root is a
+  // drive that is not ready, and nothing is done through the old descriptor either.
+  struct stat now {};
+  struct stat held {};
+  if (::fstatat(AT_FDCWD, root_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(now.st_mode) ||
+      !sameObject(now, rootStatus_) || ::fstat(rootFd_.get(), &held) != 0 || held.st_nlink == 0) {
+    throw DosError(DosErrc::kNotReady, std::string("Not ready reading drive ") + letter_);
+  }
+  if (names_->depth > 0) names_->ready = true;
+  return rootFd_.get();
+}
+
+Resolution HostDrive::resolve(const DosPath& path) const {
+  return Resolver(readyRoot(), root_.string(), *names_).resolve(path.parts);
+}
+namespace {
+
+using Status = Resolution::Status;
+
+// Where the content of a found entry lives: a link's target, else the entry itself.
+int contentFolder(const Resolution& r) {
+  return r.targetFolder.valid() ? r.targetFolder.get() : r.folder.get();
+}
+const std::string& contentName(const Resolution& r) {
+  return r.targetFolder.valid() ? r.targetName : r.name;
+}
+
+void throwUnlessFound(const Resolution& r, DosErrc missing = DosErrc::kFileNotFound) {
+  switch (r.status) {
+    case Status::kFound:
+      return;
+    case Status::kMissingName:
+    case Status::kBroken:
+      throw DosError(missing);
+    case Status::kMissingFolder:
+      throw DosError(DosErrc::kPathNotFound);
+    case Status::kOutside:
+      throw DosError(DosErrc::kOutsideDrive);
+  }
+}
+
+// Reopens the object a resolution found for real use; a pipe, socket or device node is
+// refused before anything could block on it.
+UniqueFd reopen(const Resolution& r, int flags) {
+  if (!S_ISREG(r.objectStatus.st_mode)) throw DosError(DosErrc::kAccessDenied);
+  // Only opens for writing go through host_io, whose faults model a write that fails.
+  const std::string object = fdPath(r.object.get());
+  const int all = flags | O_NONBLOCK | O_CLOEXEC;
+  UniqueFd fd((flags & O_ACCMODE) == O_RDONLY ? ::open(object.c_str(), all)
+                                              : host_io::open(object.c_str(), all));
+  if (!fd.valid()) throwHost(errno);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) throw DosError(DosErrc::kAccessDenied);
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+std::optional<EntryStatus> HostDrive::status(const DosPath& path) const {
+  const Resolution r = resolve(path);
+  if (r.status != Status::kFound) return std::nullopt;
+  const struct stat& st = r.objectStatus;
+  if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return std::nullopt;
+  EntryStatus e;
+  e.directory = S_ISDIR(st.st_mode);
+  e.regular = S_ISREG(st.st_mode);
+  e.link = r.link;
+  e.size = e.directory ? 0 : static_cast<std::uintmax_t>(st.st_size);
+  e.modified = st.st_mtime;
+  e.device = static_cast<std::uint64_t>(st.st_dev);
+  e.inode = static_cast<std::uint64_t>(st.st_ino);
+  e.attributes = attributes(path);
+  return e;
+}
+
+std::optional<DosPath> HostDrive::spelled(const DosPath& path) const {
+  const Resolution r = resolve(path);
+  if (r.status != Status::kFound) return std::nullopt;
+  DosPath result = path;
+  result.parts = r.hostParts;
+  return result;
+}
+
+bool HostDrive::sameFile(const DosPath& a, const DosPath& b) const {
+  try {
+    const Resolution ra = resolve(a);
+    if (ra.status != Status::kFound) return false;
+    const Resolution rb = resolve(b);
+    return rb.status == Status::kFound && sameObject(ra.objectStatus, rb.objectStatus);
+  } catch (const DosError&) {
+    return false;
+  }
+}
+UniqueFd HostDrive::openForReading(const DosPath& path) const {
+  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
+  const Resolution r = resolve(path);
+  throwUnlessFound(r);
+  if (r.directory()) throw DosError(DosErrc::kAccessDenied);
+  return reopen(r, O_RDONLY);
+}
+// New content written aside (an unnamed file where the host has them) and put in place
+// only by commit; dropped without a trace otherwise.
+class HostDrive::NewFile final : public PendingContent {
+ public:
+  explicit NewFile(HostDrive& drive) : drive_(drive) {}
+  ~NewFile() override;
+  int fd() const override { return fd_.get(); }
+  void commit() override;
+
+  HostDrive& drive_;
+  UniqueFd folder_;
+  std::string name_;
+  std::string tempName_;  // a named temporary; empty for an unnamed one
+  UniqueFd fd_;
+  bool committed_ = false;
+};
+
+HostDrive::NewFile::~NewFile() {
+  if (committed_ || !fd_.valid()) return;
+  fd_.reset();
+  if (!tempName_.empty()) ::unlinkat(folder_.get(), tempName_.c_str(), 0);
+}
+
+void HostDrive::NewFile::commit() {
+  // A failing close (a late write error) is seen before the old content is given up.
+  {
+    UniqueFd probe = fd_.duplicate();
+    if (!probe.valid()) throwHost(errno);
+    if (host_io::close(probe.release()) != 0) throwHost(errno);
+  }
+  if (tempName_.empty()) {
+    if (host_io::linkTemporary(fd_.get(), folder_.get(), name_.c_str()) != 0) {
+      if (errno != EEXIST) throwHost(errno);
+      // Replacing: linked under a temporary name, then renamed over the old file.
+      tempName_ = tempName();
+      if (host_io::linkTemporary(fd_.get(), folder_.get(), tempName_.c_str()) != 0) {
+        const int err = errno;
+        tempName_.clear();
+        throwHost(err);
+      }
+      if (host_io::renameat(folder_.get(), tempName_.c_str(), folder_.get(), name_.c_str()) != 0) {
+        const int err = errno;
+        ::unlinkat(folder_.get(), tempName_.c_str(), 0);
+        tempName_.clear();
+        throwHost(err);
+      }
+    }
+  } else if (host_io::renameat(folder_.get(), tempName_.c_str(), folder_.get(), name_.c_str()) !=
+             0) {
+    throwHost(errno);
+  }
+  committed_ = true;
+  fd_.reset();
+  drive_.noteAdded(folder_.get(), name_);
+  // New content is a new file: archive, and no bit kept beside the old one's name.
+  drive_.options_->attributes.forget(entryPath(folder_.get(), name_));
+}
+
+std::unique_ptr<PendingContent> HostDrive::writeFile(const DosPath& path) {
+  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
+  Resolution r = resolve(path);
+  auto content = std::make_unique<NewFile>(*this);
+  mode_t mode = 0;
+  switch (r.status) {
+    case Status::kFound:
+      if (r.directory() || !S_ISREG(r.objectStatus.st_mode)) throw DosError(DosErrc::kAccessDenied);
+      // The host lets its owner (and root) replace a file we show as read-only; DOS does not.
+      if (attributes(path) & attr::kReadOnly) throw DosError(DosErrc::kAccessDenied);
+      if (!r.targetFolder.valid()) throw DosError(DosErrc::kAccessDenied);
+      require(ops::kWrite);
+      mode = r.objectStatus.st_mode & 07777;
+      content->folder_ = std::move(r.targetFolder);
+      content->name_ = r.targetName;
+      break;
+    case Status::kMissingName:
+      checkNewName(r.name);
+      require(ops::kCreate);
+      content->folder_ = std::move(r.folder);
+      content->name_ = r.name;
+      break;
+    case Status::kMissingFolder:
+      throw DosError(DosErrc::kPathNotFound);
+    case Status::kOutside:
+      throw DosError(DosErrc::kOutsideDrive);
+    case Status::kBroken:
+      throw DosError(DosErrc::kAccessDenied);
+  }
+  // Written into the folder itself: ".", reached from an O_PATH descriptor.
+  int fd = host_io::openat(content->folder_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    sweepTemporaries(content->folder_.get());
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      content->tempName_ = tempName();
+      fd = host_io::openat(content->folder_.get(), content->tempName_.c_str(),
+                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd >= 0) ::flock(fd, LOCK_EX);
+  }
+  if (fd < 0) {
+    content->tempName_.clear();
+    throwHost(errno);
+  }
+  content->fd_ = UniqueFd(fd);
+  if (mode != 0) ::fchmod(fd, mode);
+  return content;
+}
+
+UniqueFd HostDrive::openForAppending(const DosPath& path) {
+  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const Resolution r = resolve(path);
+    switch (r.status) {
+      case Status::kFound:
+        if (r.directory()) throw DosError(DosErrc::kAccessDenied);
+        if (attributes(path) & attr::kReadOnly) throw DosError(DosErrc::kAccessDenied);
+        require(ops::kWrite);
+        return reopen(r, O_WRONLY | O_APPEND);
+      case Status::kMissingName: {
+        checkNewName(r.name);
+        require(ops::kCreate);
+        const int fd = host_io::openat(
+            r.folder.get(), r.name.c_str(),
+            O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;  // made meanwhile: look again
+        if (fd < 0) throwHost(errno);
+        noteAdded(r.folder.get(), r.name);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return UniqueFd(fd);
+      }
+      case Status::kMissingFolder:
+        throw DosError(DosErrc::kPathNotFound);
+      case Status::kOutside:
+        throw DosError(DosErrc::kOutsideDrive);
+      case Status::kBroken:
+        throw DosError(DosErrc::kAccessDenied);
+    }
+  }
+  throw DosError(DosErrc::kAccessDenied);
+}
+
+UniqueFd HostDrive::openForUpdate(const DosPath& path, bool create, bool truncate) {
+  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const Resolution r = resolve(path);
+    switch (r.status) {
+      case Status::kFound: {
+        if (r.directory()) throw DosError(DosErrc::kAccessDenied);
+        if (attributes(path) & attr::kReadOnly) throw DosError(DosErrc::kAccessDenied);
+        require(ops::kWrite);
+        UniqueFd fd = reopen(r, O_RDWR);
+        if (truncate && ::ftruncate(fd.get(), 0) != 0) throwHost(errno);
+        return fd;
+      }
+      case Status::kMissingName: {
+        if (!create) throw DosError(DosErrc::kFileNotFound);
+        checkNewName(r.name);
+        require(ops::kCreate);
+        const int fd =
+            host_io::openat(r.folder.get(), r.name.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;  // made meanwhile: look again
+        if (fd < 0) throwHost(errno);
+        noteAdded(r.folder.get(), r.name);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return UniqueFd(fd);
+      }
+      case Status::kMissingFolder:
+        throw DosError(DosErrc::kPathNotFound);
+      case Status::kOutside:
+        throw DosError(DosErrc::kOutsideDrive);
+      case Status::kBroken:
+        throw DosError(DosErrc::kAccessDenied);
+    }
+  }
+  throw DosError(DosErrc::kAccessDenied);
+}
+
+UniqueFd HostDrive::openHostFile(const DosPath& path) const {
+  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
+  const Resolution r = resolve(path);
+  throwUnlessFound(r);
+  if (r.directory()) throw DosError(DosErrc::kAccessDenied);
+  if (attributes(path) & attr::kReadOnly) return reopen(r, O_RDONLY);
+  try {
+    return reopen(r, O_RDWR);
+  } catch (const DosError&) {
+    return reopen(r, O_RDONLY);
+  }
+}
+
+UniqueFd HostDrive::openForWriting(const DosPath& path) {
+  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
+  const Resolution r = resolve(path);
+  if (r.status != Status::kFound) {
+    UniqueFd fd = openForAppending(path);  // created empty
+    return fd;
+  }
+  if (r.directory()) throw DosError(DosErrc::kAccessDenied);
+  if (attributes(path) & attr::kReadOnly) throw DosError(DosErrc::kAccessDenied);
+  require(ops::kWrite);
+  UniqueFd fd = reopen(r, O_WRONLY);
+  if (::ftruncate(fd.get(), 0) != 0) throwHost(errno);
+  return fd;
+}
+std::vector<DirEntry> HostDrive::list(const DosPath& path, bool includeHidden) const {
+  std::string match = "*.*";
+  std::vector<DirEntry> result;
+  UniqueFd folder;
+
+  if (!path.isRoot() && hasWildcards(path.name())) {
+    Resolution r = resolve(path.parent());
+    if (r.status != Status::kFound || !r.directory()) throw DosError(DosErrc::kPathNotFound);
+    folder = std::move(r.object);
+    match = path.name();
+  } else {
+    Resolution r = resolve(path);
+    switch (r.status) {
+      case Status::kFound:
+        if (r.directory()) {
+          folder = std::move(r.object);
+          break;
+        }
+        if (S_ISREG(r.objectStatus.st_mode)) {
+          DirEntry e;
+          e.name = r.hostParts.back();
+          e.link = r.link;
+          e.size = static_cast<std::uintmax_t>(r.objectStatus.st_size);
+          e.modified = r.objectStatus.st_mtime;
+          e.attributes = attributes(path);
+          e.blockSize = static_cast<std::uint32_t>(
+              r.objectStatus.st_blksize > 0 ? r.objectStatus.st_blksize : 512);
+          e.allocated = static_cast<std::uintmax_t>(r.objectStatus.st_blocks) * 512;
+          if (includeHidden || !(e.attributes & (attr::kHidden | attr::kSystem))) {
+            result.push_back(std::move(e));
+          }
+        }
+        return result;
+      case Status::kMissingName:
+      case Status::kOutside:
+      case Status::kBroken:
+        return result;
+      case Status::kMissingFolder:
+        throw DosError(DosErrc::kPathNotFound);
+    }
+  }
+
+  // One lstat and one attribute read per entry. Only links take the long way, through the
+  // resolver, which keeps a link whose target leaves the drive out.
+  const std::string folderText = fdPath(folder.get());
+  AttributeStore::FolderReader stored(options_->attributes, folderText);
+  std::string host = folderText + '/';
+  const std::size_t hostBase = host.size();
+  std::vector<DirEntry> found;
+  std::vector<std::string> links;
+  const bool read = eachName(folder.get(), [&](int dir, const char* entry) {
+    const std::string_view name(entry);
+    if (!visibleName(name) || !wildcardMatch(match, name)) return true;
+    struct stat st {};
+    if (::fstatat(dir, entry, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    if (S_ISLNK(st.st_mode)) {
+      links.emplace_back(name);
+      return true;
+    }
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return true;
+    host.resize(hostBase);
+    host.append(name);
+    const std::uint8_t bits = attributeBits(st, stored.read(host.c_str(), name));
+    if (!includeHidden && (bits & (attr::kHidden | attr::kSystem))) return true;
+    DirEntry& e = found.emplace_back();
+    e.name = name;
+    e.directory = S_ISDIR(st.st_mode);
+    e.size = e.directory ? 0 : static_cast<std::uintmax_t>(st.st_size);
+    e.modified = st.st_mtime;
+    e.attributes = bits;
+    e.blockSize = static_cast<std::uint32_t>(st.st_blksize > 0 ? st.st_blksize : 512);
+    e.allocated = static_cast<std::uintmax_t>(st.st_blocks) * 512;
+    return true;
+  });
+  if (!read) throw DosError(hostError(errno, DosErrc::kPathNotFound));
+  const DosPath base = hasWildcards(path.name()) && !path.isRoot() ? path.parent() : path;
+  for (const std::string& name : links) {
+    DosPath linked = base;
+    linked.parts.push_back(name);
+    const auto s = status(linked);
+    if (!s) continue;
+    if (!includeHidden && (s->attributes & (attr::kHidden | attr::kSystem))) continue;
+    DirEntry& e = found.emplace_back();
+    e.name = name;
+    e.directory = s->directory;
+    e.link = true;
+    e.size = s->size;
+    e.modified = s->modified;
+    e.attributes = s->attributes;
+  }
+  // The order of lessIgnoreCase, sorted on upper-cased copies of the names held in one
+  // buffer, so that a comparison is a plain one and a swap moves a few numbers. The first
+  // eight bytes, packed high first, settle most comparisons (a name holds no NUL, so the
+  // padding orders a shorter name first as the full comparison does).
+  struct Key {
+    std::uint64_t prefix;
+    std::size_t offset;
+    std::size_t length;
+    std::size_t index;
+  };
+  std::string keyText;
+  std::vector<Key> keys;
+  keys.reserve(found.size());
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const std::string& name = found[i].name;
+    std::uint64_t prefix = 0;
+    for (std::size_t j = 0; j < 8; ++j) {
+      const auto byte = j < name.size() ? static_cast<unsigned char>(upper(name[j])) : 0u;
+      prefix = (prefix << 8) | byte;
+    }
+    keys.push_back({prefix, keyText.size(), name.size(), i});
+    for (const char c : name) keyText += upper(c);
+  }
+  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const std::string_view ka(keyText.data() + a.offset, a.length);
+    const std::string_view kb(keyText.data() + b.offset, b.length);
+    const int c = ka.compare(kb);
+    return c != 0 ? c < 0 : found[a.index].name < found[b.index].name;
+  });
+  result.reserve(found.size());
+  for (const Key& k : keys) result.push_back(std::move(found[k.index]));
+  return result;
+}
+std::vector<std::string> HostDrive::folderSpelling(const DosPath& path) const {
+  const Resolution r = resolve(path);
+  if (r.status == Status::kOutside) throw DosError(DosErrc::kOutsideDrive);
+  if (r.status != Status::kFound || !r.directory()) throw DosError(DosErrc::kPathNotFound);
+  return r.hostParts;
+}
+
+void HostDrive::makeDirectory(const DosPath& path) {
+  if (path.isRoot()) throw DosError(DosErrc::kFileExists);
+  const Resolution r = resolve(path);
+  if (r.status == Status::kMissingFolder) throw DosError(DosErrc::kPathNotFound);
+  if (r.status == Status::kOutside) throw DosError(DosErrc::kOutsideDrive);
+  if (r.status != Status::kMissingName) throw DosError(DosErrc::kFileExists);
+  checkNewName(r.name);
+  require(ops::kCreate);
+  if (::mkdirat(r.folder.get(), r.name.c_str(), 0777) != 0) {
+    throw DosError(hostError(errno, DosErrc::kPathNotFound));
+  }
+  noteAdded(r.folder.get(), r.name);
+}
+
+void HostDrive::removeDirectory(const DosPath& path, const DosPath& current) {
+  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
+  const Resolution r = resolve(path);
+  if (r.status == Status::kOutside) throw DosError(DosErrc::kOutsideDrive);
+  // A link to a folder is not a folder to remove; removing it would be a delete.
+  if (r.status != Status::kFound || !r.directory() || r.link) {
+    throw DosError(DosErrc::kPathNotFound);
+  }
+  const Resolution here = resolve(current);
+  if (here.status == Status::kFound && sameObject(here.objectStatus, r.objectStatus)) {
+    throw DosError(DosErrc::kCurrentDirectory);
+  }
+  require(ops::kRemoveFolder);
+  // Only the attribute sidecar may remain; anything else, even what DOS cannot show, is kept.
+  std::vector<std::string> sidecars;
+  bool empty = true;
+  const bool read = eachName(r.object.get(), [&](int, const char* entry) {
+    const std::string_view name(entry);
+    if (name == AttributeStore::kSidecarName || name == AttributeStore::kSidecarTempName) {
+      sidecars.emplace_back(name);
+      return true;
+    }
+    empty = false;
+    return false;
+  });
+  if (!read) throw DosError(hostError(errno, DosErrc::kPathNotFound));
+  if (!empty) throw DosError(DosErrc::kDirectoryNotEmpty);
+  for (const auto& file : sidecars) ::unlinkat(r.object.get(), file.c_str(), 0);
+  if (::unlinkat(r.folder.get(), r.name.c_str(), AT_REMOVEDIR) != 0) {
+    throw DosError(hostError(errno, DosErrc::kPathNotFound));
+  }
+  noteRemoved(r.folder.get(), r.name);
+  options_->attributes.forget(entryPath(r.folder.get(), r.name));
+}
+
+int HostDrive::deleteFiles(const DosPath& path, bool bypassStore) {
+  if (path.isRoot()) throw DosError(DosErrc::kFileNotFound);
+  const Scope scope(*this);
+  const Resolution folder = resolve(path.parent());
+  if (folder.status == Status::kOutside) throw DosError(DosErrc::kOutsideDrive);
+  if (folder.status != Status::kFound || !folder.directory()) {
+    throw DosError(DosErrc::kPathNotFound);
+  }
+
+  std::vector<std::string> names;
+  const std::string match = path.name();
+  if (hasWildcards(match)) {
+    if (!eachName(folder.object.get(), [&](int, const char* entry) {
+          const std::string_view name(entry);
+          if (visibleName(name) && wildcardMatch(match, name)) names.emplace_back(name);
+          return true;
+        })) {
+      throw DosError(hostError(errno, DosErrc::kPathNotFound));
+    }
+    std::sort(names.begin(), names.end(), lessIgnoreCase);
+  } else {
+    std::string name = names_->match(folder.object.get(), folder.objectStatus, match);
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+
+  // Every deletable file is deleted; a refused or failing one is reported after the rest.
+  int deleted = 0;
+  bool refused = false;
+  std::optional<DosError> failure;
+  UndeleteStore store = undeleteStore();
+  const std::string from = folderText(folder.hostParts);
+  // A full disk may leave no room even for the store's folder: the files are then deleted
+  // past it (and UNDELETE does not offer them).
+  if (!names.empty()) require(ops::kDeleteFile);  // before the store is touched
+  bool keeping = !bypassStore && !names.empty();
+  if (keeping) {
+    try {
+      store.begin();
+    } catch (const DosError& e) {
+      if (e.code() != DosErrc::kDiskFull) throw;
+      keeping = false;
+    }
+  }
+  // One folder: plain files are taken from its descriptor directly; only a link takes the
+  // resolver's way, which keeps one leaving the drive out.
+  const int folderFd = folder.object.get();
+  struct stat sidecarStatus {};
+  const bool sidecar = ::fstatat(folderFd, std::string(AttributeStore::kSidecarName).c_str(),
+                                 &sidecarStatus, AT_SYMLINK_NOFOLLOW) == 0;
+  // First what may be deleted, then the deletes: the store keeps only its newest files, and
+  // those it would drop at once are deleted directly.
+  struct Victim {
+    const std::string* name;
+    std::uint8_t bits;
+  };
+  std::vector<Victim> victims;
+  DosPath entryPathDos = path.parent();
+  entryPathDos.parts.emplace_back();
+  for (const auto& name : names) {
+    struct stat st {};
+    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    std::optional<std::uint8_t> stored;
+    if (S_ISLNK(st.st_mode)) {
+      entryPathDos.parts.back() = name;
+      const Resolution r = resolve(entryPathDos);
+      if (r.status != Status::kFound || !S_ISREG(r.objectStatus.st_mode)) continue;
+      st = r.objectStatus;
+      if (r.targetFolder.valid()) {
+        stored = options_->attributes.read(entryPath(contentFolder(r), contentName(r)));
+      }
+    } else if (S_ISREG(st.st_mode)) {
+      stored = options_->attributes.read(entryPath(folderFd, name));
+    } else {
+      continue;  // folders, devices, pipes: never a file to delete
+    }
+    const std::uint8_t bits = attributeBits(st, stored);
+    if (bits & (attr::kHidden | attr::kSystem)) continue;  // DOS never matches them
+    if (bits & attr::kReadOnly) {
+      refused = true;
+      continue;
+    }
+    victims.push_back(Victim{&name, bits});
+  }
+  std::size_t beyondLimit = victims.size() > options_->undelete.maxFiles
+                                ? victims.size() - options_->undelete.maxFiles
+                                : 0;
+  for (const Victim& victim : victims) {
+    const std::string& name = *victim.name;
+    const bool direct = !keeping || beyondLimit > 0;
+    if (beyondLimit > 0) --beyondLimit;
+    try {
+      if (direct) {
+        if (host_io::unlinkat(folderFd, name.c_str()) != 0) throw DosError(hostError(errno));
+        if (!keeping && !bypassStore) ++unkept_;
+      } else {
+        store.keep(folderFd, name, from, name, victim.bits);
+      }
+      noteRemoved(folderFd, name);
+      if (sidecar) options_->attributes.forget(entryPath(folderFd, name));
+      ++deleted;
+    } catch (const DosError& e) {
+      if (!failure) failure = e;
+    }
+  }
+  if (keeping) unkept_ += store.finish();
+  if (failure) throw *failure;
+  if (refused) throw DosError(DosErrc::kAccessDenied);
+  if (deleted == 0) throw DosError(DosErrc::kFileNotFound);
+  return deleted;
+}
+
+int HostDrive::takeUnkeptCount() { return std::exchange(unkept_, 0); }
+
+void HostDrive::removeEntry(const DosPath& path, const DosPath& current) {
+  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
+  const Resolution r = resolve(path);
+  throwUnlessFound(r);
+  if (r.directory() && !r.link) {
+    removeDirectory(path, current);
+    return;
+  }
+  require(ops::kDeleteFile);
+  if (host_io::unlinkat(r.folder.get(), r.name.c_str()) != 0) throw DosError(hostError(errno));
+  noteRemoved(r.folder.get(), r.name);
+  if (!r.link) options_->attributes.forget(entryPath(r.folder.get(), r.name));
+}
+namespace {
+
+// The bits an entry reads as with nothing stored for it.
+std::uint8_t unstoredBits(std::uint8_t bits) {
+  return (bits & attr::kDirectory)
+             ? (bits & attr::kDirectory)
+             : static_cast<std::uint8_t>((bits & attr::kReadOnly) | attr::kArchive);
+}
+
+}  // namespace
+
+void HostDrive::renameEntry(const DosPath& from, const DosPath& to, bool replace) {
+  if (from.drive != to.drive) throw DosError(DosErrc::kAccessDenied);
+  if (from.isRoot() || to.isRoot()) throw DosError(DosErrc::kAccessDenied);
+  const Scope scope(*this);
+  Resolution source = resolve(from);
+  throwUnlessFound(source);
+  Resolution target = resolve(to);
+  bool overwrite = false;
+  switch (target.status) {
+    case Status::kMissingName:
+      checkNewName(target.name);
+      break;
+    case Status::kFound: {
+      const bool itself =
+          sameObject(target.folderStatus, source.folderStatus) && target.name == source.name;
+      if (itself && to.name() == source.name) return;
+      if (itself && equalsIgnoreCase(to.name(), source.name)) {
+        target.name = to.name();  // a change of case only
+        checkNewName(target.name);
+        break;
+      }
+      if (!replace || target.directory() || source.directory() ||
+          !S_ISREG(target.objectStatus.st_mode) || (attributes(to) & attr::kReadOnly)) {
+        throw DosError(replace ? DosErrc::kAccessDenied : DosErrc::kFileExists);
+      }
+      overwrite = true;
+      break;
+    }
+    case Status::kMissingFolder:
+      throw DosError(DosErrc::kPathNotFound);
+    case Status::kOutside:
+      throw DosError(DosErrc::kOutsideDrive);
+    case Status::kBroken:
+      throw DosError(DosErrc::kFileExists);
+  }
+  const bool sameFolder = sameObject(target.folderStatus, source.folderStatus);
+  require(sameFolder ? ops::kRename : ops::kMove);
+  renameResolved(source, target, overwrite);
+}
+
+void HostDrive::renameResolved(Resolution& from, Resolution& to, bool overwrite) {
+  const std::string fromEntry = entryPath(from.folder.get(), from.name);
+  const std::string toEntry = entryPath(to.folder.get(), to.name);
+  // A bit kept beside the old name would reappear on the next entry of that name.
+  std::uint8_t bits = 0;
+  bool stored = false;
+  if (!from.link) {
+    struct stat st {};
+    if (::fstatat(from.folder.get(), from.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      bits = attributeBits(st, options_->attributes.read(fromEntry));
+      stored = bits != unstoredBits(bits);
+    }
+  }
+  if (stored) options_->attributes.write(fromEntry, unstoredBits(bits));
+  const bool caseOnly =
+      sameObject(to.folderStatus, from.folderStatus) && equalsIgnoreCase(to.name, from.name);
+  if (host_io::renameat(from.folder.get(), from.name.c_str(), to.folder.get(), to.name.c_str(),
+                        caseOnly || overwrite ? 0 : RENAME_NOREPLACE) != 0) {
+    const int err = errno;
+    if (stored) {
+      try {
+        options_->attributes.write(fromEntry, bits);
+      } catch (const DosError&) {
+      }
+    }
+    if (err == EEXIST) throw DosError(DosErrc::kFileExists);
+    throwHost(err);
+  }
+  noteRemoved(from.folder.get(), from.name);
+  noteAdded(to.folder.get(), to.name);
+  if (stored) {
+    try {
+      options_->attributes.write(toEntry, bits);
+    } catch (const DosError&) {
+    }
+  }
+}
+void HostDrive::overwriteWithZeros(const DosPath& path) {
+  const Resolution r = resolve(path);
+  if (r.status == Status::kMissingName) return;
+  throwUnlessFound(r);
+  if (r.directory()) throw DosError(DosErrc::kAccessDenied);
+  if (attributes(path) & attr::kReadOnly) throw DosError(DosErrc::kAccessDenied);
+  require(ops::kDeleteFile);
+  // No O_TRUNC: the zeros must land on the blocks that hold the old content.
+  const UniqueFd fd = reopen(r, O_WRONLY);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) throwHost(errno);
+  const std::vector<char> zeros(64 * 1024, '\0');
+  off_t offset = 0;
+  while (offset < info.st_size) {
+    const auto chunk =
+        static_cast<std::size_t>(std::min<off_t>(info.st_size - offset, zeros.size()));
+    const ssize_t written = host_io::pwrite(fd.get(), zeros.data(), chunk, offset);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throwHost(errno);
+    }
+    offset += written;
+  }
+  if (host_io::fsync(fd.get()) != 0) throwHost(errno);
+  UniqueFd owned = fd.duplicate();
+  if (host_io::close(owned.release()) != 0) throwHost(errno);
+}
+
+std::uint8_t HostDrive::attributes(const DosPath& path) const {
+  const Resolution r = resolve(path);
+  throwUnlessFound(r);
+  if (path.isRoot()) return attr::kDirectory;
+  std::optional<std::uint8_t> stored;
+  if (r.targetFolder.valid() || !r.link) {
+    stored = options_->attributes.read(entryPath(contentFolder(r), contentName(r)));
+  }
+  return attributeBits(r.objectStatus, stored);
+}
+
+void HostDrive::setAttributes(const DosPath& path, std::uint8_t attributes) {
+  if (path.isRoot() || internalName(path.name())) throw DosError(DosErrc::kAccessDenied);
+  const Resolution r = resolve(path);
+  throwUnlessFound(r, DosErrc::kFileNotFound);
+  const struct stat& st = r.objectStatus;
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) throw DosError(DosErrc::kAccessDenied);
+  if (!r.targetFolder.valid() && r.link) throw DosError(DosErrc::kAccessDenied);
+  require(ops::kSetAttributes);
+  const std::string entry = entryPath(contentFolder(r), contentName(r));
+  const std::string object = fdPath(r.object.get());
+  const bool directory = S_ISDIR(st.st_mode);
+  const mode_t original = st.st_mode & 07777;
+  mode_t wanted = original;
+  if (!directory) {
+    wanted = (attributes & attr::kReadOnly) ? (original & ~S_IWUSR) : (original | S_IWUSR);
+  }
+  // The extended attribute needs write permission, so a read-only file is opened up first.
+  const bool openedUp = !directory && (original & S_IWUSR) == 0;
+  if (openedUp && ::chmod(object.c_str(), original | S_IWUSR) != 0) throwHost(errno);
+  try {
+    options_->attributes.write(entry, attributes);
+  } catch (...) {
+    if (openedUp) ::chmod(object.c_str(), original);
+    throw;
+  }
+  const mode_t now = openedUp ? (original | S_IWUSR) : original;
+  if (wanted != now && ::chmod(object.c_str(), wanted) != 0) throwHost(errno);
+}
+
+void HostDrive::setModified(const DosPath& path, std::time_t modified) {
+  const Resolution r = resolve(path);
+  throwUnlessFound(r);
+  require(ops::kWrite);
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {modified, 0}};
+  if (::utimensat(AT_FDCWD, fdPath(r.object.get()).c_str(), times, 0) != 0) throwHost(errno);
+}
+
+std::uintmax_t HostDrive::freeBytes() const {
+  struct statvfs vfs {};
+  if (::fstatvfs(rootFd_.get(), &vfs) != 0) return 0;
+  return static_cast<std::uintmax_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+std::uintmax_t HostDrive::totalBytes() const {
+  struct statvfs vfs {};
+  if (::fstatvfs(rootFd_.get(), &vfs) != 0) return 0;
+  return static_cast<std::uintmax_t>(vfs.f_blocks) * vfs.f_frsize;
+}
+
+std::optional<std::string> HostDrive::readRootFile(std::string_view name) const {
+  return store_io::readSmallFile(entryPath(readyRoot(), name));
+}
+
+void HostDrive::writeRootFile(std::string_view name, std::string_view content) {
+  const int root = readyRoot();
+  require(ops::kSetLabel);
+  store_io::writeAtomically(entryPath(root, name), content);
+}
+
+void HostDrive::removeRootFile(std::string_view name) {
+  const int root = readyRoot();
+  require(ops::kSetLabel);
+  if (::unlinkat(root, std::string(name).c_str(), 0) != 0 && errno != ENOENT) {
+    throwHost(errno);
+  }
+}
+
+std::optional<std::string> HostDrive::label() const { return readRootFile(kVolumeLabelFileName); }
+
+void HostDrive::setLabel(std::string_view label) {
+  if (label.empty()) {
+    removeRootFile(kVolumeLabelFileName);
+  } else {
+    writeRootFile(kVolumeLabelFileName, label);
+  }
+}
+
+std::uint32_t HostDrive::serial() const {
+  // FNV-1a of the canonical host folder: the same from run to run.
+  std::uint32_t hash = 2166136261u;
+  for (char c : root_.string()) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+UndeleteStore HostDrive::undeleteStore() const {
+  return UndeleteStore(letter_, fdPath(readyRoot()), options_->undelete);
+}
+
+std::vector<UndeleteEntry> HostDrive::deletedFiles(const DosPath& path) const {
+  std::vector<std::string> folderParts = path.parts;
+  std::string match = "*.*";
+  if (!path.isRoot()) {
+    const bool namesFolder = !hasWildcards(path.name()) && [&] {
+      const Resolution r = resolve(path);
+      return r.status == Status::kFound && r.directory();
+    }();
+    if (!namesFolder) {
+      match = path.name();
+      folderParts.pop_back();
+    }
+  }
+  std::vector<UndeleteEntry> result;
+  for (auto& entry : undeleteStore().entries()) {
+    const auto parts = splitFolder(entry.folder);
+    const bool sameFolder =
+        parts.size() == folderParts.size() &&
+        std::equal(parts.begin(), parts.end(), folderParts.begin(), equalsIgnoreCase);
+    if (sameFolder && wildcardMatch(match, entry.name)) result.push_back(std::move(entry));
+  }
+  return result;
+}
+
+void HostDrive::undelete(const UndeleteEntry& entry) {
+  if (upper(entry.drive) != letter_) throw DosError(DosErrc::kFileNotFound);
+  UndeleteStore store = undeleteStore();
+  if (!store.holds(entry)) throw DosError(DosErrc::kFileNotFound);
+  // The index is ours, but it lives on the host: a name must still be one plain name.
+  if (!visibleName(entry.name)) throw DosError(DosErrc::kBadFileName);
+  DosPath folderPath;
+  folderPath.drive = upper(entry.drive);
+  folderPath.parts = splitFolder(entry.folder);
+  const Resolution folder = resolve(folderPath);
+  if (folder.status != Status::kFound || !folder.directory()) {
+    throw DosError(DosErrc::kPathNotFound);
+  }
+  if (!names_->match(folder.object.get(), folder.objectStatus, entry.name).empty()) {
+    throw DosError(DosErrc::kFileExists);
+  }
+  require(ops::kCreate);
+  const std::string target = entryPath(folder.object.get(), entry.name);
+  store.restore(entry, target);
+  noteAdded(folder.object.get(), entry.name);
+  try {
+    options_->attributes.write(target, entry.attributes);
+  } catch (const DosError&) {
+    // The file is back; only its archive, hidden or system bit may read differently.
+  }
+}
+
+void HostDrive::purgeDeleted() {
+  require(ops::kDeleteFile);
+  undeleteStore().purge();
+}
+
+}  // namespace vex::dos
