@@ -78,11 +78,18 @@ TEST_F(FatImageTest, AKillDuringLargeWritesLeavesAtMostLostClusters) {
     auto r = check(image);
     std::string why;
     EXPECT_TRUE(onlyLostClusters(r, why)) << why << "\n" << r.output;
-    // Whatever entries survived point at whole, readable files.
-    FatVolume v(image, ImageFile::Mode::kReadOnly, 'A');
-    auto keep = v.readFile("\\KEEP.BIN");
-    EXPECT_GE(keep.size(), 300000u);
-    for (const auto& f : v.list("\\OUT")) EXPECT_EQ(v.readFile("\\OUT\\" + f.name).size(), f.size);
+    // Whatever entries survived point at whole, readable files; a refusal says which.
+    try {
+      FatVolume v(image, ImageFile::Mode::kReadOnly, 'A');
+      auto keep = v.readFile("\\KEEP.BIN");
+      EXPECT_GE(keep.size(), 300000u);
+      for (const auto& f : v.list("\\OUT")) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(v.readFile("\\OUT\\" + f.name).size(), f.size);
+      }
+    } catch (const DosError& e) {
+      ADD_FAILURE() << "reading back after the kill: " << e.what() << "\n" << r.output;
+    }
   }
 }
 
