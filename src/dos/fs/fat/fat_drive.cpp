@@ -9,6 +9,7 @@
 
 #include "dos/fs/fat/chkdsk_report.h"
 #include "dos/fs/fat/fat_errors.h"
+#include "dos/fs/fat/system_files.h"
 #include "dos/fs/file_system.h"
 
 namespace vex::dos::fat {
@@ -390,6 +391,31 @@ std::optional<std::string> FatDrive::formatDisk(const DiskFormat& how) {
   options.label = how.label;
   format(options);
   return formatFigures(check());
+}
+
+bool FatDrive::copyDiskFrom(Drive& source) {
+  auto* from = dynamic_cast<FatDrive*>(&source);
+  if (!from) return false;
+  // The whole disk replaced: as much as a format that deletes and writes files.
+  require(ops::kFormatDrive | ops::kDeleteFile | ops::kCreate | ops::kWrite);
+  from->volume_.flush();
+  if (from == this) return true;  // a disk copied onto itself is already its copy
+  if (readOnly()) throw writeProtected(letter());
+  volume_.copyDiskFrom(from->volume_);
+  return true;
+}
+
+bool FatDrive::transferSystem(const std::vector<std::uint8_t>& shell) {
+  require(ops::kCreate | ops::kWrite);
+  if (readOnly()) throw writeProtected(letter());
+  auto stub = [](std::string_view text) {
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+  };
+  writeSystemFiles(volume_, {{"IO.SYS", stub("VEX DOS system file\r\n"), true},
+                             {"MSDOS.SYS", stub("[Options]\r\nBootGUI=0\r\n"), true},
+                             {"COMMAND.COM", shell, false}});
+  changed();
+  return true;
 }
 
 CheckResult FatDrive::mend(const MendOptions& options) {

@@ -78,6 +78,8 @@ class FatDrive final : public Drive {
 
   std::optional<std::string> checkDisk(DiskCheck how) override;
   std::optional<std::string> formatDisk(const DiskFormat& how) override;
+  bool copyDiskFrom(Drive& source) override;
+  bool transferSystem(const std::vector<std::uint8_t>& shell) override;
   CheckResult check() const { return checkVolume(volume_); }
   CheckResult mend(const MendOptions& options);
   void format(const FormatOptions& options);
