@@ -1,7 +1,10 @@
 // DISKCOPY, SYS and FORMAT /S on image drives, through the interpreter, with the host's FAT
 // tools as judges: the images stay clean and the files read back byte for byte.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -169,6 +172,58 @@ TEST_F(DiskCommandsTest, FormatWithSTransfersTheSystemAfterFormatting) {
   EXPECT_EQ(takeFromImage(image, "COMMAND.COM"), shell);
   EXPECT_NE(runTool("mdir -a -i " + quoted(image) + " ::/").output.find("MSDOS    SYS"),
             std::string::npos);
+}
+
+TEST_F(DiskCommandsTest, AppendingAndUpdateHandlesReachTheImage) {
+  const fs::path image = makeImage("DISK.IMG", "-F 12", 1440);
+  const std::vector<std::uint8_t> host = patterned(9000, 11);
+  putOnImage(image, "HOST.BIN", host);
+  run("MOUNT A: DISK.IMG");
+  run("ECHO one> A:\\LOG.TXT");
+  run("ECHO two>> A:\\LOG.TXT");
+  run("ECHO new>> A:\\NEW.TXT");
+  EXPECT_EQ(run("TYPE A:\\LOG.TXT"), "one\ntwo");
+  run("ECHO end>> A:\\HOST.BIN");
+
+  // A program's handle: written where it lies, the rest kept.
+  {
+    UniqueFd fd = session.files.openForUpdate(session.files.absolute("A:\\HOST.BIN"),
+                                              /*create=*/false, /*truncate=*/false);
+    ASSERT_EQ(::pwrite(fd.get(), "XYZ", 3, 100), 3);
+  }
+  {
+    UniqueFd fd = session.files.openForUpdate(session.files.absolute("A:\\MADE.DAT"),
+                                              /*create=*/true, /*truncate=*/true);
+    // The file exists as soon as it is created, before anything is written.
+    EXPECT_TRUE(session.files.status(session.files.absolute("A:\\MADE.DAT")).has_value());
+    ASSERT_EQ(::write(fd.get(), "made", 4), 4);
+  }
+  EXPECT_EQ(fat::testing::errorOf([&] {
+              session.files.openForUpdate(session.files.absolute("A:\\NONE.DAT"), false, false);
+            }),
+            DosErrc::kFileNotFound);
+  run("MOUNT A: /U");
+  expectClean(image);
+  std::vector<std::uint8_t> expected = host;
+  for (const char c : std::string("end\r\n")) expected.push_back(std::uint8_t(c));
+  std::copy_n("XYZ", 3, expected.begin() + 100);
+  EXPECT_EQ(takeFromImage(image, "HOST.BIN"), expected);
+  const auto text = [](const char* t) { return std::vector<std::uint8_t>(t, t + std::strlen(t)); };
+  EXPECT_EQ(takeFromImage(image, "LOG.TXT"), text("one\r\ntwo\r\n"));
+  EXPECT_EQ(takeFromImage(image, "NEW.TXT"), text("new\r\n"));
+  EXPECT_EQ(takeFromImage(image, "MADE.DAT"), text("made"));
+}
+
+TEST_F(DiskCommandsTest, AppendingOntoAReadOnlyImageIsWriteProtected) {
+  const fs::path image = makeImage("DISK.IMG", "-F 12", 360);
+  putOnImage(image, "KEEP.TXT", patterned(100, 12));
+  const std::vector<std::uint8_t> before = readHostFile(image);
+  run("ATTRIB +R DISK.IMG");
+  run("MOUNT A: DISK.IMG");
+  const std::string shown = run("ECHO more>> A:\\KEEP.TXT");
+  EXPECT_NE(shown.find("File creation error"), std::string::npos) << shown;
+  run("MOUNT A: /U");
+  EXPECT_EQ(readHostFile(image), before);
 }
 
 }  // namespace
