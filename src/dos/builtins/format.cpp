@@ -99,9 +99,14 @@ int formatImage(DosSession& session, const CommandArgs& args, char letter) {
     session.err("Invalid characters in volume label\r\n");
     return 1;
   }
+  // Read before formatting: the shell may come from the very disk being formatted.
+  std::optional<std::vector<std::uint8_t>> shell;
   if (args.parsed.hasSwitch("S")) {
-    session.err("System transfer not available for drive " + drive + ":\r\n");
-    return 1;
+    shell = system::systemShell(session, std::nullopt);
+    if (!shell) {
+      session.err("System transfer not available for drive " + drive + ":\r\n");
+      return 1;
+    }
   }
   const std::uint64_t size = how.sizeBytes.value_or(session.files.totalBytes(letter));
   const bool floppy = size <= 2880ull * 1024;
@@ -124,6 +129,10 @@ int formatImage(DosSession& session, const CommandArgs& args, char letter) {
       if (label) how.label = *label;
       std::optional<std::string> figures = session.files.formatDisk(letter, how);
       session.out("Format complete.\r\n");
+      if (shell) {
+        session.files.transferSystem(letter, *shell);
+        session.out("System transferred\r\n");
+      }
       if (!label) {
         std::string typed;
         for (;;) {

@@ -59,4 +59,9 @@ std::vector<std::string_view> splitLines(std::string_view text);
 // "A:" (either case) gives 'A'; anything else nullopt.
 std::optional<char> driveOf(std::string_view word);
 
+// SYS and FORMAT /S: COMMAND.COM's bytes from a folder ("C:" or "C:\DOS"), or from the
+// current drive's root and then C:'s when none is named; nullopt where it is not found.
+std::optional<std::vector<std::uint8_t>> systemShell(DosSession& session,
+                                                     std::optional<std::string> folder);
+
 }  // namespace vex::dos::builtins::system

@@ -149,6 +149,12 @@ class Drive {
   // Formats the disk under the drive and gives FORMAT's closing figures; nullopt for a
   // drive that is no disk (nothing is touched).
   virtual std::optional<std::string> formatDisk(const DiskFormat&) { return std::nullopt; }
+  // DISKCOPY: this drive's disk made a copy of source's, sector by sector; false (nothing
+  // touched) when either drive is no disk.
+  virtual bool copyDiskFrom(Drive& /*source*/) { return false; }
+  // SYS: the system files put on the disk, the command interpreter's content given; false
+  // (nothing touched) for a drive that is no disk.
+  virtual bool transferSystem(const std::vector<std::uint8_t>& /*shell*/) { return false; }
 
   virtual std::vector<UndeleteEntry> deletedFiles(const DosPath& pattern) const = 0;
   virtual void undelete(const UndeleteEntry& entry) = 0;

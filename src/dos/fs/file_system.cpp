@@ -430,6 +430,14 @@ std::optional<std::string> FileSystem::formatDisk(char letter, const DiskFormat&
   return drive(letter).drive->formatDisk(how);
 }
 
+bool FileSystem::copyDisk(char source, char target) {
+  return drive(target).drive->copyDiskFrom(*drive(source).drive);
+}
+
+bool FileSystem::transferSystem(char letter, const std::vector<std::uint8_t>& shell) {
+  return drive(letter).drive->transferSystem(shell);
+}
+
 std::uint32_t FileSystem::serial(char letter) const { return drive(letter).drive->serial(); }
 
 std::vector<UndeleteEntry> FileSystem::deletedFiles(std::string_view pattern) const {

@@ -160,6 +160,9 @@ class FileSystem {
   std::optional<std::string> checkDisk(char drive, DiskCheck how);
   // FORMAT's closing figures after formatting a drive's disk; nullopt for a folder drive.
   std::optional<std::string> formatDisk(char drive, const DiskFormat& how);
+  // See Drive::copyDiskFrom and Drive::transferSystem.
+  bool copyDisk(char source, char target);
+  bool transferSystem(char drive, const std::vector<std::uint8_t>& shell);
 
   // The undelete store. deletedFiles takes a pattern as list does and gives the held files
   // deleted from that folder whose names match, oldest first.

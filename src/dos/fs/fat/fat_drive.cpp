@@ -1,14 +1,18 @@
 #include "dos/fs/fat/fat_drive.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
 
 #include "dos/fs/fat/chkdsk_report.h"
 #include "dos/fs/fat/fat_errors.h"
+#include "dos/fs/fat/system_files.h"
 #include "dos/fs/file_system.h"
 
 namespace vex::dos::fat {
@@ -90,13 +94,17 @@ FatDrive::FatDrive(const std::filesystem::path& image, char letter, const Change
 
 FatDrive::~FatDrive() {
   try {
+    settle();
     volume_.flush();
   } catch (const DosError&) {
   }
 }
 
 void FatDrive::endCommand() {
-  if (depth_ > 0 && --depth_ == 0) volume_.flush();
+  if (depth_ > 0 && --depth_ == 0) {
+    settle();
+    volume_.flush();
+  }
 }
 
 void FatDrive::changed() {
@@ -110,6 +118,7 @@ std::string FatDrive::enginePath(const DosPath& path) {
 }
 
 std::optional<EntryStatus> FatDrive::status(const DosPath& path) const {
+  settle();
   if (path.isRoot()) {
     EntryStatus root;
     root.directory = true;
@@ -172,6 +181,7 @@ bool FatDrive::sameFile(const DosPath& a, const DosPath& b) const {
 }
 
 UniqueFd FatDrive::openForReading(const DosPath& path) const {
+  settle();
   if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
   const auto s = status(path);
   if (!s) {
@@ -211,13 +221,103 @@ std::unique_ptr<PendingContent> FatDrive::appendFile(const DosPath& path) {
   return content;
 }
 
-UniqueFd FatDrive::openForWriting(const DosPath&) { throw DosError(DosErrc::kAccessDenied); }
-UniqueFd FatDrive::openForAppending(const DosPath&) { throw DosError(DosErrc::kAccessDenied); }
-UniqueFd FatDrive::openForUpdate(const DosPath&, bool, bool) {
-  throw DosError(DosErrc::kAccessDenied);
+UniqueFd FatDrive::openForWriting(const DosPath& path) {
+  return openHeld(path, /*create=*/true, /*truncate=*/true, /*append=*/false);
+}
+UniqueFd FatDrive::openForAppending(const DosPath& path) {
+  return openHeld(path, /*create=*/true, /*truncate=*/false, /*append=*/true);
+}
+UniqueFd FatDrive::openForUpdate(const DosPath& path, bool create, bool truncate) {
+  return openHeld(path, create, truncate, /*append=*/false);
+}
+
+UniqueFd FatDrive::openHeld(const DosPath& path, bool create, bool truncate, bool append) {
+  settle();
+  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
+  const std::string at = enginePath(path);
+  const bool exists = volume_.stat(at).has_value();
+  if (!exists && !create) {
+    if (!isFolder(path.parent())) throw DosError(DosErrc::kPathNotFound);
+    throw DosError(DosErrc::kFileNotFound);
+  }
+  // The same refusals and rights as new content; a new or emptied file exists at once.
+  std::unique_ptr<PendingContent> content = writeFile(path);
+  UniqueFd fd = memoryFile(letter());
+  if (exists && !truncate) {
+    writeAll(fd.get(), volume_.readFile(at), letter());
+  } else {
+    content->commit();
+  }
+  ::lseek(fd.get(), 0, append ? SEEK_END : SEEK_SET);
+  Held h{at, UniqueFd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0))};
+  if (!h.fd.valid()) throw notReady(letter());
+  struct stat st {};
+  if (::fstat(h.fd.get(), &st) == 0) {
+    h.stamp = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    h.size = st.st_size;
+  }
+  held_.push_back(std::move(h));
+  return fd;
+}
+
+namespace {
+
+// Whether a descriptor other than ours still refers to the memory file: the handle is open.
+bool openElsewhere(int ours, const struct stat& file) {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) return true;  // keep holding rather than lose later writes
+  bool found = false;
+  const int listing = ::dirfd(dir);
+  while (const dirent* e = ::readdir(dir)) {
+    char* end = nullptr;
+    const long n = std::strtol(e->d_name, &end, 10);
+    if (end == e->d_name || *end != '\0' || n == ours || n == listing) continue;
+    struct stat st {};
+    if (::fstat(int(n), &st) == 0 && st.st_ino == file.st_ino && st.st_dev == file.st_dev) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+}  // namespace
+
+void FatDrive::settle() {
+  if (held_.empty() || settling_) return;
+  settling_ = true;
+  bool wrote = false;
+  std::optional<DosError> failure;
+  for (auto it = held_.begin(); it != held_.end();) {
+    struct stat st {};
+    if (::fstat(it->fd.get(), &st) != 0) {
+      it = held_.erase(it);
+      continue;
+    }
+    const std::int64_t stamp = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    bool drop = !openElsewhere(it->fd.get(), st);
+    if (stamp != it->stamp || st.st_size != it->size) {
+      try {
+        volume_.writeFile(it->path, readAll(it->fd.get(), letter()));
+        wrote = true;
+        it->stamp = stamp;
+        it->size = st.st_size;
+      } catch (const DosError& e) {
+        // Told once; the handle's content cannot reach the image.
+        if (!failure) failure = e;
+        drop = true;
+      }
+    }
+    it = drop ? held_.erase(it) : it + 1;
+  }
+  settling_ = false;
+  if (wrote) changed();
+  if (failure) throw *failure;
 }
 
 std::vector<DirEntry> FatDrive::list(const DosPath& pattern, bool includeHidden) const {
+  settle();
   DosPath folder = pattern.parent();
   std::string mask = pattern.isRoot() ? "*.*" : pattern.name();
   if (pattern.isRoot() || (!hasWildcards(mask) && isFolder(pattern))) {
@@ -390,6 +490,31 @@ std::optional<std::string> FatDrive::formatDisk(const DiskFormat& how) {
   options.label = how.label;
   format(options);
   return formatFigures(check());
+}
+
+bool FatDrive::copyDiskFrom(Drive& source) {
+  auto* from = dynamic_cast<FatDrive*>(&source);
+  if (!from) return false;
+  // The whole disk replaced: as much as a format that deletes and writes files.
+  require(ops::kFormatDrive | ops::kDeleteFile | ops::kCreate | ops::kWrite);
+  from->volume_.flush();
+  if (from == this) return true;  // a disk copied onto itself is already its copy
+  if (readOnly()) throw writeProtected(letter());
+  volume_.copyDiskFrom(from->volume_);
+  return true;
+}
+
+bool FatDrive::transferSystem(const std::vector<std::uint8_t>& shell) {
+  require(ops::kCreate | ops::kWrite);
+  if (readOnly()) throw writeProtected(letter());
+  auto stub = [](std::string_view text) {
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+  };
+  writeSystemFiles(volume_, {{"IO.SYS", stub("VEX DOS system file\r\n"), true},
+                             {"MSDOS.SYS", stub("[Options]\r\nBootGUI=0\r\n"), true},
+                             {"COMMAND.COM", shell, false}});
+  changed();
+  return true;
 }
 
 CheckResult FatDrive::mend(const MendOptions& options) {

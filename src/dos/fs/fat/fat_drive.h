@@ -46,7 +46,9 @@ class FatDrive final : public Drive {
   std::unique_ptr<PendingContent> writeFile(const DosPath& path) override;
   // New content that starts as the file's present content, positioned at its end.
   std::unique_ptr<PendingContent> appendFile(const DosPath& path);
-  // A descriptor written in place cannot reach an image: these are refused.
+  // Handles written in place: a memory file whose content is put on the image whenever the
+  // drive is next looked at, at the end of the command, and when the handle's last write
+  // is followed by anything else on the drive.
   UniqueFd openForWriting(const DosPath& path) override;
   UniqueFd openForAppending(const DosPath& path) override;
   UniqueFd openForUpdate(const DosPath& path, bool create, bool truncate) override;
@@ -78,12 +80,24 @@ class FatDrive final : public Drive {
 
   std::optional<std::string> checkDisk(DiskCheck how) override;
   std::optional<std::string> formatDisk(const DiskFormat& how) override;
+  bool copyDiskFrom(Drive& source) override;
+  bool transferSystem(const std::vector<std::uint8_t>& shell) override;
   CheckResult check() const { return checkVolume(volume_); }
   CheckResult mend(const MendOptions& options);
   void format(const FormatOptions& options);
 
  private:
   class Content;
+  struct Held {
+    std::string path;
+    UniqueFd fd;  // our own reference to the caller's memory file
+    std::int64_t stamp = -1;
+    std::int64_t size = -1;
+  };
+  UniqueFd openHeld(const DosPath& path, bool create, bool truncate, bool append);
+  // Puts changed held content on the image and lets go of handles the caller has closed.
+  void settle();
+  void settle() const { const_cast<FatDrive*>(this)->settle(); }
   static std::string enginePath(const DosPath& path);
   bool isFolder(const DosPath& path) const;
   // Writes what a change held back, unless a command is still under way.
@@ -95,6 +109,8 @@ class FatDrive final : public Drive {
   std::filesystem::path shownAs_;
   std::pair<std::uint64_t, std::uint64_t> identity_;
   int depth_ = 0;
+  std::vector<Held> held_;
+  bool settling_ = false;
 };
 
 }  // namespace vex::dos::fat

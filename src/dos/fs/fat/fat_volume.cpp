@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "dos/fs/fat/disk_copy.h"
 #include "dos/fs/fat/fat_check.h"
 #include "dos/fs/fat/fat_errors.h"
 #include "dos/fs/fat/fat_format.h"
@@ -754,6 +755,15 @@ void FatVolume::format(const FormatOptions& options) {
   pendingFree_.clear();
   dataWritten_ = false;
   formatImage(*image_, options, now());
+  mount();
+}
+
+void FatVolume::copyDiskFrom(const FatVolume& source) {
+  copyImage(*source.image_, *image_);
+  dirty_.clear();
+  pendingFree_.clear();
+  dataWritten_ = false;
+  allocHint_ = 2;
   mount();
 }
 

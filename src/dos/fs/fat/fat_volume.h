@@ -105,6 +105,9 @@ class FatVolume {
   // Formats the image in place and mounts the new volume; changes not yet flushed are
   // dropped with the old one.
   void format(const struct FormatOptions& options);
+  // Makes this image a sector-by-sector copy of source's (flushed first by the caller) and
+  // mounts it; held-back changes are dropped. See copyImage for the refusals.
+  void copyDiskFrom(const FatVolume& source);
 
   // Writes what the last operations changed, in the safe order. Called at the end of every
   // command (and partway through long writes).
