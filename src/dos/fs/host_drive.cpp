@@ -184,7 +184,7 @@ void sweepTemporaries(int folder) {
 
 }  // namespace
 // The case-insensitive name lookup, with the per-command folder index.
-class HostDrive::Names final : public NameMatcher {
+class HostDrive::Names final : public NameMatcher, public WalkCache {
  public:
   bool acceptsExact(std::string_view part) const override { return visibleName(part); }
 
@@ -195,6 +195,11 @@ class HostDrive::Names final : public NameMatcher {
     if (visibleName(exact) && ::fstatat(folder, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
       return exact;
     }
+    return matchOther(folder, folderStatus, part);
+  }
+
+  std::string matchOther(int folder, const struct stat& folderStatus,
+                         std::string_view part) const override {
     if (depth > 0) {
       const Index& index = indexOf(folder, folderStatus);
       const auto it = index.find(upperText(part));
@@ -224,7 +229,19 @@ class HostDrive::Names final : public NameMatcher {
     }
   }
 
+  const WalkedFolder* find(const std::string& key) const override {
+    if (depth == 0) return nullptr;
+    const auto it = walked.find(key);
+    return it == walked.end() ? nullptr : &it->second;
+  }
+
+  void store(const std::string& key, WalkedFolder folder) const override {
+    if (depth > 0) walked.insert_or_assign(key, std::move(folder));
+  }
+
   void removed(int folder, const std::string& name) {
+    // A removed or renamed name may have been a folder on a walk kept.
+    walked.clear();
     if (depth == 0 || folders.empty()) return;
     struct stat st {};
     if (::fstat(folder, &st) != 0) return;
@@ -241,6 +258,8 @@ class HostDrive::Names final : public NameMatcher {
   mutable bool ready = false;
   using Index = std::unordered_map<std::string, std::vector<std::string>>;
   mutable std::unordered_map<std::uint64_t, Index> folders;
+  // The folders walked in this command, by the DOS parts that reached them.
+  mutable std::unordered_map<std::string, WalkedFolder> walked;
 
  private:
   const Index& indexOf(int folder, const struct stat& folderStatus) const {
@@ -288,6 +307,7 @@ void HostDrive::beginCommand() { ++names_->depth; }
 void HostDrive::endCommand() {
   if (names_->depth > 0 && --names_->depth == 0) {
     names_->folders.clear();
+    names_->walked.clear();
     names_->ready = false;
   }
 }
@@ -331,7 +351,7 @@ int HostDrive::readyRoot() const {
 }
 
 Resolution HostDrive::resolve(const DosPath& path) const {
-  return Resolver(readyRoot(), root_.string(), *names_).resolve(path.parts);
+  return Resolver(readyRoot(), root_.string(), *names_, names_.get()).resolve(path.parts);
 }
 namespace {
 
