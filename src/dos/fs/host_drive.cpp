@@ -217,10 +217,14 @@ class HostDrive::Names final : public NameMatcher, public WalkCache {
     return best;
   }
 
-  void added(int folder, const std::string& name) {
+  void added(int folder, const std::string& name, const struct stat* known = nullptr) {
     if (depth == 0 || folders.empty() || !visibleName(name)) return;
     struct stat st {};
-    if (::fstat(folder, &st) != 0) return;
+    if (known) {
+      st = *known;
+    } else if (::fstat(folder, &st) != 0) {
+      return;
+    }
     const auto it = folders.find(folderKey(st));
     if (it == folders.end()) return;
     auto& spellings = it->second[upperText(name)];
@@ -391,7 +395,8 @@ UniqueFd reopen(const Resolution& r, int flags) {
   if (!fd.valid()) throwHost(errno);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) throw DosError(DosErrc::kAccessDenied);
-  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  // F_SETFL changes only the status flags, so the ones opened with, less O_NONBLOCK, do.
+  ::fcntl(fd.get(), F_SETFL, all & ~O_NONBLOCK);
   return fd;
 }
 
@@ -410,7 +415,7 @@ std::optional<EntryStatus> HostDrive::status(const DosPath& path) const {
   e.modified = st.st_mtime;
   e.device = static_cast<std::uint64_t>(st.st_dev);
   e.inode = static_cast<std::uint64_t>(st.st_ino);
-  e.attributes = attributes(path);
+  e.attributes = attributesOf(r, path);
   return e;
 }
 
@@ -451,7 +456,8 @@ class HostDrive::NewFile final : public PendingContent {
   HostDrive& drive_;
   UniqueFd folder_;
   std::string name_;
-  std::string tempName_;  // a named temporary; empty for an unnamed one
+  std::string tempName_;                     // a named temporary; empty for an unnamed one
+  std::optional<struct stat> folderStatus_;  // folder_'s, when the walk gave it
   UniqueFd fd_;
   bool committed_ = false;
 };
@@ -492,7 +498,7 @@ void HostDrive::NewFile::commit() {
   }
   committed_ = true;
   fd_.reset();
-  drive_.noteAdded(folder_.get(), name_);
+  drive_.names_->added(folder_.get(), name_, folderStatus_ ? &*folderStatus_ : nullptr);
   // New content is a new file: archive, and no bit kept beside the old one's name.
   drive_.options_->attributes.forget(entryPath(folder_.get(), name_));
 }
@@ -506,7 +512,7 @@ std::unique_ptr<PendingContent> HostDrive::writeFile(const DosPath& path) {
     case Status::kFound:
       if (r.directory() || !S_ISREG(r.objectStatus.st_mode)) throw DosError(DosErrc::kAccessDenied);
       // The host lets its owner (and root) replace a file we show as read-only; DOS does not.
-      if (attributes(path) & attr::kReadOnly) throw DosError(DosErrc::kAccessDenied);
+      if (attributesOf(r, path) & attr::kReadOnly) throw DosError(DosErrc::kAccessDenied);
       if (!r.targetFolder.valid()) throw DosError(DosErrc::kAccessDenied);
       require(ops::kWrite);
       mode = r.objectStatus.st_mode & 07777;
@@ -517,6 +523,7 @@ std::unique_ptr<PendingContent> HostDrive::writeFile(const DosPath& path) {
       checkNewName(r.name);
       require(ops::kCreate);
       content->folder_ = std::move(r.folder);
+      content->folderStatus_ = r.folderStatus;
       content->name_ = r.name;
       break;
     case Status::kMissingFolder:
@@ -1069,6 +1076,10 @@ void HostDrive::overwriteWithZeros(const DosPath& path) {
 std::uint8_t HostDrive::attributes(const DosPath& path) const {
   const Resolution r = resolve(path);
   throwUnlessFound(r);
+  return attributesOf(r, path);
+}
+
+std::uint8_t HostDrive::attributesOf(const Resolution& r, const DosPath& path) const {
   if (path.isRoot()) return attr::kDirectory;
   std::optional<std::uint8_t> stored;
   if (r.targetFolder.valid() || !r.link) {
