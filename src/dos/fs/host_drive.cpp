@@ -198,6 +198,16 @@ class HostDrive::Names final : public NameMatcher, public WalkCache {
     return matchOther(folder, folderStatus, part);
   }
 
+  // Within a command the index is kept true by the layer's own changes, so a name it lacks
+  // needs no lookup (in a large folder, a miss is the costly kind).
+  bool knownAbsent(const struct stat& folderStatus, std::string_view part) const override {
+    if (depth == 0) return false;
+    const auto it = folders.find(folderKey(folderStatus));
+    if (it == folders.end()) return false;
+    const auto entry = it->second.find(upperText(part));
+    return entry == it->second.end() || entry->second.empty();
+  }
+
   std::string matchOther(int folder, const struct stat& folderStatus,
                          std::string_view part) const override {
     if (depth > 0) {

@@ -223,6 +223,13 @@ Resolution Resolver::resolve(const std::vector<std::string>& parts) const {
     Step step;
     bool followed = false;
     const bool exactTried = matcher_.acceptsExact(parts[i]);
+    if (last && matcher_.knownAbsent(folderStatus, parts[i])) {
+      r.status = Resolution::Status::kMissingName;
+      r.folder = std::move(lastFolder);
+      r.folderStatus = folderStatus;
+      r.name = parts[i];
+      return r;
+    }
     if (exactTried) {
       step = walker.follow(chain, parts[i], hops);
       followed = step.status != Step::Status::kMissing;

@@ -27,6 +27,8 @@ class NameMatcher {
   // Whether the part as typed may be tried first as the host name (the exact spelling wins
   // when present); match is then asked only when no entry has that spelling.
   virtual bool acceptsExact(std::string_view) const { return false; }
+  // Whether the folder is known to hold no entry for the part, without asking the host.
+  virtual bool knownAbsent(const struct stat&, std::string_view) const { return false; }
   // The same choice once the exact spelling is known to be absent.
   virtual std::string matchOther(int folder, const struct stat& folderStatus,
                                  std::string_view part) const {
