@@ -184,7 +184,7 @@ void sweepTemporaries(int folder) {
 
 }  // namespace
 // The case-insensitive name lookup, with the per-command folder index.
-class HostDrive::Names final : public NameMatcher {
+class HostDrive::Names final : public NameMatcher, public WalkCache {
  public:
   bool acceptsExact(std::string_view part) const override { return visibleName(part); }
 
@@ -195,6 +195,21 @@ class HostDrive::Names final : public NameMatcher {
     if (visibleName(exact) && ::fstatat(folder, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
       return exact;
     }
+    return matchOther(folder, folderStatus, part);
+  }
+
+  // Within a command the index is kept true by the layer's own changes, so a name it lacks
+  // needs no lookup (in a large folder, a miss is the costly kind).
+  bool knownAbsent(const struct stat& folderStatus, std::string_view part) const override {
+    if (depth == 0) return false;
+    const auto it = folders.find(folderKey(folderStatus));
+    if (it == folders.end()) return false;
+    const auto entry = it->second.find(upperText(part));
+    return entry == it->second.end() || entry->second.empty();
+  }
+
+  std::string matchOther(int folder, const struct stat& folderStatus,
+                         std::string_view part) const override {
     if (depth > 0) {
       const Index& index = indexOf(folder, folderStatus);
       const auto it = index.find(upperText(part));
@@ -212,10 +227,14 @@ class HostDrive::Names final : public NameMatcher {
     return best;
   }
 
-  void added(int folder, const std::string& name) {
+  void added(int folder, const std::string& name, const struct stat* known = nullptr) {
     if (depth == 0 || folders.empty() || !visibleName(name)) return;
     struct stat st {};
-    if (::fstat(folder, &st) != 0) return;
+    if (known) {
+      st = *known;
+    } else if (::fstat(folder, &st) != 0) {
+      return;
+    }
     const auto it = folders.find(folderKey(st));
     if (it == folders.end()) return;
     auto& spellings = it->second[upperText(name)];
@@ -224,7 +243,19 @@ class HostDrive::Names final : public NameMatcher {
     }
   }
 
+  const WalkedFolder* find(const std::string& key) const override {
+    if (depth == 0) return nullptr;
+    const auto it = walked.find(key);
+    return it == walked.end() ? nullptr : &it->second;
+  }
+
+  void store(const std::string& key, WalkedFolder folder) const override {
+    if (depth > 0) walked.insert_or_assign(key, std::move(folder));
+  }
+
   void removed(int folder, const std::string& name) {
+    // A removed or renamed name may have been a folder on a walk kept.
+    walked.clear();
     if (depth == 0 || folders.empty()) return;
     struct stat st {};
     if (::fstat(folder, &st) != 0) return;
@@ -241,6 +272,8 @@ class HostDrive::Names final : public NameMatcher {
   mutable bool ready = false;
   using Index = std::unordered_map<std::string, std::vector<std::string>>;
   mutable std::unordered_map<std::uint64_t, Index> folders;
+  // The folders walked in this command, by the DOS parts that reached them.
+  mutable std::unordered_map<std::string, WalkedFolder> walked;
 
  private:
   const Index& indexOf(int folder, const struct stat& folderStatus) const {
@@ -288,6 +321,7 @@ void HostDrive::beginCommand() { ++names_->depth; }
 void HostDrive::endCommand() {
   if (names_->depth > 0 && --names_->depth == 0) {
     names_->folders.clear();
+    names_->walked.clear();
     names_->ready = false;
   }
 }
@@ -331,7 +365,7 @@ int HostDrive::readyRoot() const {
 }
 
 Resolution HostDrive::resolve(const DosPath& path) const {
-  return Resolver(readyRoot(), root_.string(), *names_).resolve(path.parts);
+  return Resolver(readyRoot(), root_.string(), *names_, names_.get()).resolve(path.parts);
 }
 namespace {
 
@@ -371,7 +405,8 @@ UniqueFd reopen(const Resolution& r, int flags) {
   if (!fd.valid()) throwHost(errno);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) throw DosError(DosErrc::kAccessDenied);
-  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  // F_SETFL changes only the status flags, so the ones opened with, less O_NONBLOCK, do.
+  ::fcntl(fd.get(), F_SETFL, all & ~O_NONBLOCK);
   return fd;
 }
 
@@ -390,7 +425,7 @@ std::optional<EntryStatus> HostDrive::status(const DosPath& path) const {
   e.modified = st.st_mtime;
   e.device = static_cast<std::uint64_t>(st.st_dev);
   e.inode = static_cast<std::uint64_t>(st.st_ino);
-  e.attributes = attributes(path);
+  e.attributes = attributesOf(r, path);
   return e;
 }
 
@@ -431,7 +466,8 @@ class HostDrive::NewFile final : public PendingContent {
   HostDrive& drive_;
   UniqueFd folder_;
   std::string name_;
-  std::string tempName_;  // a named temporary; empty for an unnamed one
+  std::string tempName_;                     // a named temporary; empty for an unnamed one
+  std::optional<struct stat> folderStatus_;  // folder_'s, when the walk gave it
   UniqueFd fd_;
   bool committed_ = false;
 };
@@ -472,7 +508,7 @@ void HostDrive::NewFile::commit() {
   }
   committed_ = true;
   fd_.reset();
-  drive_.noteAdded(folder_.get(), name_);
+  drive_.names_->added(folder_.get(), name_, folderStatus_ ? &*folderStatus_ : nullptr);
   // New content is a new file: archive, and no bit kept beside the old one's name.
   drive_.options_->attributes.forget(entryPath(folder_.get(), name_));
 }
@@ -486,7 +522,7 @@ std::unique_ptr<PendingContent> HostDrive::writeFile(const DosPath& path) {
     case Status::kFound:
       if (r.directory() || !S_ISREG(r.objectStatus.st_mode)) throw DosError(DosErrc::kAccessDenied);
       // The host lets its owner (and root) replace a file we show as read-only; DOS does not.
-      if (attributes(path) & attr::kReadOnly) throw DosError(DosErrc::kAccessDenied);
+      if (attributesOf(r, path) & attr::kReadOnly) throw DosError(DosErrc::kAccessDenied);
       if (!r.targetFolder.valid()) throw DosError(DosErrc::kAccessDenied);
       require(ops::kWrite);
       mode = r.objectStatus.st_mode & 07777;
@@ -497,6 +533,7 @@ std::unique_ptr<PendingContent> HostDrive::writeFile(const DosPath& path) {
       checkNewName(r.name);
       require(ops::kCreate);
       content->folder_ = std::move(r.folder);
+      content->folderStatus_ = r.folderStatus;
       content->name_ = r.name;
       break;
     case Status::kMissingFolder:
@@ -1049,6 +1086,10 @@ void HostDrive::overwriteWithZeros(const DosPath& path) {
 std::uint8_t HostDrive::attributes(const DosPath& path) const {
   const Resolution r = resolve(path);
   throwUnlessFound(r);
+  return attributesOf(r, path);
+}
+
+std::uint8_t HostDrive::attributesOf(const Resolution& r, const DosPath& path) const {
   if (path.isRoot()) return attr::kDirectory;
   std::optional<std::uint8_t> stored;
   if (r.targetFolder.valid() || !r.link) {

@@ -73,6 +73,8 @@ class HostDrive final : public Drive {
   // The root descriptor after checking that it is still the folder mounted (kNotReady).
   int readyRoot() const;
   Resolution resolve(const DosPath& path) const;
+  // The DOS attributes of an entry already resolved (found).
+  std::uint8_t attributesOf(const Resolution& r, const DosPath& path) const;
   void require(FileOps wanted) const { gate_.require(wanted); }
   UndeleteStore undeleteStore() const;
   void noteAdded(int folder, const std::string& name) const;

@@ -22,7 +22,10 @@ constexpr int kMaxLinkHops = 40;
 std::atomic<bool> openat2Missing{false};
 
 // Folders from the root down to where the walk stands; links may rebuild it.
-using Chain = std::vector<UniqueFd>;
+using Chain = std::vector<std::shared_ptr<UniqueFd>>;
+
+std::shared_ptr<UniqueFd> held(int fd) { return std::make_shared<UniqueFd>(fd); }
+std::shared_ptr<UniqueFd> held(UniqueFd fd) { return std::make_shared<UniqueFd>(std::move(fd)); }
 
 struct Step {
   enum class Status { kFound, kMissing, kOutside, kBroken };
@@ -55,7 +58,7 @@ class Walker {
   // found object the chain ends at the folder that holds it.
   Step follow(Chain& chain, const std::string& name, int& hops) const {
     Step step;
-    UniqueFd fd(openBeneath(chain.back().get(), name.c_str(), O_PATH | O_NOFOLLOW));
+    UniqueFd fd(openBeneath(chain.back()->get(), name.c_str(), O_PATH | O_NOFOLLOW));
     if (!fd.valid()) {
       step.status = errno == ENOENT ? Step::Status::kMissing : Step::Status::kBroken;
       return step;
@@ -98,7 +101,7 @@ class Walker {
       }
       target.remove_prefix(rootPath_ == "/" ? 0 : rootPath_.size());
       chain.clear();
-      chain.emplace_back(::fcntl(root_, F_DUPFD_CLOEXEC, 0));
+      chain.push_back(held(::fcntl(root_, F_DUPFD_CLOEXEC, 0)));
     }
     const auto parts = splitSlashes(target);
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -126,14 +129,14 @@ class Walker {
         folder.status = Step::Status::kBroken;
         return folder;
       }
-      chain.push_back(std::move(folder.object));
+      chain.push_back(held(std::move(folder.object)));
     }
     return endOnFolder(chain);
   }
 
   static Step endOnFolder(Chain& chain) {
     Step step;
-    step.object = chain.back().duplicate();
+    step.object = chain.back()->duplicate();
     if (!step.object.valid() || ::fstat(step.object.get(), &step.st) != 0) {
       step.status = Step::Status::kBroken;
     }
@@ -161,46 +164,86 @@ int openBeneath(int folder, const char* name, int flags) {
   return ::openat(folder, name, flags | O_NOFOLLOW);
 }
 
+namespace {
+
+// The key of the folder holding the last part: the parts before it, as typed.
+std::string parentKey(const std::vector<std::string>& parts) {
+  std::string key;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    key += parts[i];
+    key += '\0';
+  }
+  return key;
+}
+
+}  // namespace
+
 Resolution Resolver::resolve(const std::vector<std::string>& parts) const {
   Resolution r;
   Walker walker(root_, rootPath_);
   Chain chain;
-  chain.emplace_back(::fcntl(root_, F_DUPFD_CLOEXEC, 0));
+  int hops = 0;
+  std::size_t first = 0;
+  struct stat folderStatus {};
+  bool haveStatus = false;
+  std::string key;
+  if (cache_ && parts.size() > 1) {
+    key = parentKey(parts);
+    if (const WalkedFolder* walked = cache_->find(key)) {
+      chain = walked->chain;
+      folderStatus = walked->status;
+      haveStatus = true;
+      r.hostParts = walked->hostParts;
+      hops = walked->hops;
+      first = parts.size() - 1;
+    }
+  }
+  if (chain.empty()) chain.push_back(held(::fcntl(root_, F_DUPFD_CLOEXEC, 0)));
   if (parts.empty()) {
-    r.object = chain.back().duplicate();
+    r.object = chain.back()->duplicate();
     ::fstat(root_, &r.objectStatus);
     r.folderStatus = r.objectStatus;
   }
-  int hops = 0;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
+  for (std::size_t i = first; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
-    struct stat folderStatus {};
-    bool haveStatus = false;
     // The folder holding the last part, before a link could rebuild the chain.
     UniqueFd lastFolder;
     if (last) {
-      lastFolder = chain.back().duplicate();
-      if (::fstat(chain.back().get(), &folderStatus) != 0) {
+      lastFolder = chain.back()->duplicate();
+      if (!haveStatus && ::fstat(chain.back()->get(), &folderStatus) != 0) {
         r.status = Resolution::Status::kMissingFolder;
         return r;
       }
       haveStatus = true;
+      if (cache_ && i == parts.size() - 1 && first == 0 && i > 0) {
+        cache_->store(key, WalkedFolder{chain, folderStatus, r.hostParts, hops});
+      }
     }
     std::string name;
     Step step;
     bool followed = false;
-    if (matcher_.acceptsExact(parts[i])) {
+    const bool exactTried = matcher_.acceptsExact(parts[i]);
+    if (last && matcher_.knownAbsent(folderStatus, parts[i])) {
+      r.status = Resolution::Status::kMissingName;
+      r.folder = std::move(lastFolder);
+      r.folderStatus = folderStatus;
+      r.name = parts[i];
+      return r;
+    }
+    if (exactTried) {
       step = walker.follow(chain, parts[i], hops);
       followed = step.status != Step::Status::kMissing;
       if (followed) name = parts[i];
     }
     if (!followed) {
-      if (!haveStatus && ::fstat(chain.back().get(), &folderStatus) != 0) {
+      if (!haveStatus && ::fstat(chain.back()->get(), &folderStatus) != 0) {
         r.status = Resolution::Status::kMissingFolder;
         return r;
       }
-      name = matcher_.match(chain.back().get(), folderStatus, parts[i]);
+      name = exactTried ? matcher_.matchOther(chain.back()->get(), folderStatus, parts[i])
+                        : matcher_.match(chain.back()->get(), folderStatus, parts[i]);
     }
+    haveStatus = false;
     if (name.empty()) {
       r.status = last ? Resolution::Status::kMissingName : Resolution::Status::kMissingFolder;
       if (last) {
@@ -227,7 +270,7 @@ Resolution Resolver::resolve(const std::vector<std::string>& parts) const {
         r.status = Resolution::Status::kMissingFolder;
         return r;
       }
-      chain.push_back(std::move(step.object));
+      chain.push_back(held(std::move(step.object)));
       continue;
     }
     if (step.status != Step::Status::kFound) {
@@ -239,10 +282,14 @@ Resolution Resolver::resolve(const std::vector<std::string>& parts) const {
     r.objectStatus = step.st;
     r.link = step.link;
     r.targetName = step.name;
-    if (!step.name.empty()) r.targetFolder = std::move(chain.back());
+    if (!step.name.empty()) {
+      // A folder still shared with the cache is lent by a copy of its descriptor.
+      r.targetFolder =
+          chain.back().use_count() == 1 ? std::move(*chain.back()) : chain.back()->duplicate();
+    }
   }
   if (parts.empty()) {
-    r.folder = chain.back().duplicate();
+    r.folder = chain.back()->duplicate();
   }
   return r;
 }

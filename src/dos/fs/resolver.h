@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,31 @@ class NameMatcher {
   // Whether the part as typed may be tried first as the host name (the exact spelling wins
   // when present); match is then asked only when no entry has that spelling.
   virtual bool acceptsExact(std::string_view) const { return false; }
+  // Whether the folder is known to hold no entry for the part, without asking the host.
+  virtual bool knownAbsent(const struct stat&, std::string_view) const { return false; }
+  // The same choice once the exact spelling is known to be absent.
+  virtual std::string matchOther(int folder, const struct stat& folderStatus,
+                                 std::string_view part) const {
+    return match(folder, folderStatus, part);
+  }
+};
+
+// A folder reached by a walk: the descriptors from the root down to it (shared, so that a
+// later walk starts there without opening them again), its status and host spelling.
+struct WalkedFolder {
+  std::vector<std::shared_ptr<UniqueFd>> chain;
+  struct stat status {};
+  std::vector<std::string> hostParts;
+  int hops = 0;
+};
+
+// Folders walked within one command, by the DOS parts as typed. Holds descriptors only:
+// what a descriptor reaches cannot be redirected by a later change of the tree.
+class WalkCache {
+ public:
+  virtual ~WalkCache() = default;
+  virtual const WalkedFolder* find(const std::string& key) const = 0;
+  virtual void store(const std::string& key, WalkedFolder folder) const = 0;
 };
 
 struct Resolution {
@@ -59,8 +85,10 @@ class Resolver {
  public:
   // root: a descriptor of the drive's root folder; rootPath: its canonical host path, for
   // absolute links that point back inside.
-  Resolver(int root, std::string rootPath, const NameMatcher& matcher)
-      : root_(root), rootPath_(std::move(rootPath)), matcher_(matcher) {}
+  // cache, when given, lends and keeps the folders on the way.
+  Resolver(int root, std::string rootPath, const NameMatcher& matcher,
+           const WalkCache* cache = nullptr)
+      : root_(root), rootPath_(std::move(rootPath)), matcher_(matcher), cache_(cache) {}
   // parts: DOS parts from the root, matched case-insensitively. The root itself (no parts)
   // is found with folder and object both the root.
   Resolution resolve(const std::vector<std::string>& parts) const;
@@ -69,6 +97,7 @@ class Resolver {
   int root_;
   std::string rootPath_;
   const NameMatcher& matcher_;
+  const WalkCache* cache_;
 };
 
 // One host name opened in folder without following a link (O_PATH). openat2 with
