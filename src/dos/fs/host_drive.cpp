@@ -565,39 +565,14 @@ std::unique_ptr<PendingContent> HostDrive::writeFile(const DosPath& path) {
 }
 
 UniqueFd HostDrive::openForAppending(const DosPath& path) {
-  if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const Resolution r = resolve(path);
-    switch (r.status) {
-      case Status::kFound:
-        if (r.directory()) throw DosError(DosErrc::kAccessDenied);
-        if (attributes(path) & attr::kReadOnly) throw DosError(DosErrc::kAccessDenied);
-        require(ops::kWrite);
-        return reopen(r, O_WRONLY | O_APPEND);
-      case Status::kMissingName: {
-        checkNewName(r.name);
-        require(ops::kCreate);
-        const int fd = host_io::openat(
-            r.folder.get(), r.name.c_str(),
-            O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST) continue;  // made meanwhile: look again
-        if (fd < 0) throwHost(errno);
-        noteAdded(r.folder.get(), r.name);
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        return UniqueFd(fd);
-      }
-      case Status::kMissingFolder:
-        throw DosError(DosErrc::kPathNotFound);
-      case Status::kOutside:
-        throw DosError(DosErrc::kOutsideDrive);
-      case Status::kBroken:
-        throw DosError(DosErrc::kAccessDenied);
-    }
-  }
-  throw DosError(DosErrc::kAccessDenied);
+  return openToWrite(path, O_WRONLY | O_APPEND, /*create=*/true, /*truncate=*/false);
 }
 
 UniqueFd HostDrive::openForUpdate(const DosPath& path, bool create, bool truncate) {
+  return openToWrite(path, O_RDWR, create, truncate);
+}
+
+UniqueFd HostDrive::openToWrite(const DosPath& path, int access, bool create, bool truncate) {
   if (path.isRoot()) throw DosError(DosErrc::kAccessDenied);
   for (int attempt = 0; attempt < 3; ++attempt) {
     const Resolution r = resolve(path);
@@ -606,7 +581,7 @@ UniqueFd HostDrive::openForUpdate(const DosPath& path, bool create, bool truncat
         if (r.directory()) throw DosError(DosErrc::kAccessDenied);
         if (attributes(path) & attr::kReadOnly) throw DosError(DosErrc::kAccessDenied);
         require(ops::kWrite);
-        UniqueFd fd = reopen(r, O_RDWR);
+        UniqueFd fd = reopen(r, access);
         if (truncate && ::ftruncate(fd.get(), 0) != 0) throwHost(errno);
         return fd;
       }
@@ -616,7 +591,7 @@ UniqueFd HostDrive::openForUpdate(const DosPath& path, bool create, bool truncat
         require(ops::kCreate);
         const int fd =
             host_io::openat(r.folder.get(), r.name.c_str(),
-                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+                            access | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) continue;  // made meanwhile: look again
         if (fd < 0) throwHost(errno);
         noteAdded(r.folder.get(), r.name);

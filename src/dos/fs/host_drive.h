@@ -68,6 +68,9 @@ class HostDrive final : public Drive {
   int takeUnkeptCount() override;
 
  private:
+  // An existing file opened with access where it lies, or a new one made with it (when
+  // create): the one place a file of the drive is opened for writing in place.
+  UniqueFd openToWrite(const DosPath& path, int access, bool create, bool truncate);
   class Names;
   class NewFile;
   // The root descriptor after checking that it is still the folder mounted (kNotReady).
