@@ -20,6 +20,7 @@
 #include "dos/fs/file_system.h"
 #include "dos/interpreter/interpreter.h"
 #include "dos/session.h"
+#include "fuzz_keyboard.h"
 #include "machine/clock.h"
 #include "machine/keyboard.h"
 #include "machine/screen.h"
@@ -32,67 +33,13 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t kMaxSteps = 200;
 
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
-  std::abort();
-}
-
-struct KeysUsedUp {};
-
-class FuzzKeyboard final : public vex::machine::Keyboard {
- public:
-  explicit FuzzKeyboard(const std::string& keys) {
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      // A NUL and the byte after it make an extended key.
-      if (keys[i] == '\0' && i + 1 < keys.size()) {
-        keys_.push_back(keys.substr(i, 2));
-        ++i;
-      } else {
-        keys_.emplace_back(1, keys[i]);
-      }
-    }
-  }
-  std::string poll() override {
-    if (keys_.empty()) {
-      if (++emptyPolls_ >= 2) throw KeysUsedUp{};
-      return {};
-    }
-    return take();
-  }
-  std::string wait() override {
-    if (keys_.empty()) throw KeysUsedUp{};
-    return take();
-  }
-  vex::machine::IdleWait waitIdle(std::uint64_t, bool) override {
-    if (keys_.empty()) {
-      if (++emptyPolls_ >= 2) throw KeysUsedUp{};
-      return {"", 1};
-    }
-    return {take(), 0};
-  }
-  void pause(int) override {}
-  void flush() override {}
-
- private:
-  std::string take() {
-    emptyPolls_ = 0;
-    std::string key = keys_.front();
-    keys_.pop_front();
-    return key;
-  }
-  std::deque<std::string> keys_;
-  int emptyPolls_ = 0;
-};
+using vex::fuzz::fail;
+using vex::fuzz::FuzzKeyboard;
+using vex::fuzz::KeysUsedUp;
+using vex::fuzz::readFile;
 
 void link(const fs::path& target, const fs::path& at) {
   if (::symlink(target.c_str(), at.c_str()) != 0) fail("symlink failed");
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // A folder beside the drive that no batch may change, and the drive, made anew each run.
@@ -183,9 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.setCurrentDrive('C');
   vex::dos::DosSession session(screen, keyboard, clock, files);
   session.printSpool = f.base / "spool.txt";
-  session.commands.add(
-      {"COMMAND", &boundedCommand, vex::dos::builtins::flags::kSetsErrorlevel, "",
-       vex::dos::ops::kNone});
+  session.commands.add({"COMMAND", &boundedCommand, vex::dos::builtins::flags::kSetsErrorlevel, "",
+                        vex::dos::ops::kNone});
   vex::dos::Interpreter interpreter(session);
   interpreter.setMaxSteps(kMaxSteps);
 

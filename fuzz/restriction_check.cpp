@@ -20,6 +20,7 @@
 #include "dos/fs/restriction.h"
 #include "dos/interpreter/interpreter.h"
 #include "dos/session.h"
+#include "fuzz_keyboard.h"
 #include "machine/clock.h"
 #include "machine/keyboard.h"
 #include "machine/screen.h"
@@ -31,56 +32,10 @@ namespace fs = std::filesystem;
 constexpr std::uint64_t kMaxSteps = 100;
 constexpr float kLevels[] = {0, 1, 2, 3, 2.5f};
 
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
-  std::abort();
-}
-
-struct KeysUsedUp {};
-
-class FuzzKeyboard final : public vex::machine::Keyboard {
- public:
-  explicit FuzzKeyboard(const std::string& keys) {
-    for (char c : keys) keys_.emplace_back(1, c);
-  }
-  std::string poll() override {
-    if (keys_.empty()) {
-      if (++emptyPolls_ >= 2) throw KeysUsedUp{};
-      return {};
-    }
-    return take();
-  }
-  std::string wait() override {
-    if (keys_.empty()) throw KeysUsedUp{};
-    return take();
-  }
-  vex::machine::IdleWait waitIdle(std::uint64_t, bool) override {
-    if (keys_.empty()) {
-      if (++emptyPolls_ >= 2) throw KeysUsedUp{};
-      return {"", 1};
-    }
-    return {take(), 0};
-  }
-  void pause(int) override {}
-  void flush() override {}
-
- private:
-  std::string take() {
-    emptyPolls_ = 0;
-    std::string key = keys_.front();
-    keys_.pop_front();
-    return key;
-  }
-  std::deque<std::string> keys_;
-  int emptyPolls_ = 0;
-};
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using vex::fuzz::fail;
+using vex::fuzz::FuzzKeyboard;
+using vex::fuzz::KeysUsedUp;
+using vex::fuzz::readFile;
 
 struct Scratch {
   Scratch() {
