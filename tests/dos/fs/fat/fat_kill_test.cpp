@@ -84,6 +84,7 @@ TEST_F(FatImageTest, AKillDuringLargeWritesLeavesAtMostLostClusters) {
       auto keep = v.readFile("\\KEEP.BIN");
       EXPECT_GE(keep.size(), 300000u);
       for (const auto& f : v.list("\\OUT")) {
+        if (f.directory()) continue;  // OUT\SUB, made and removed each round
         SCOPED_TRACE(f.name);
         EXPECT_EQ(v.readFile("\\OUT\\" + f.name).size(), f.size);
       }
