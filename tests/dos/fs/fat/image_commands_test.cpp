@@ -41,6 +41,7 @@ struct ImageKind {
   const char* name;
   const char* options;
   unsigned sizeKb;
+  bool ourFormat = false;  // formatted again by our FORMAT before the commands run
 };
 
 class EveryImage : public ImageCommandsTest, public ::testing::WithParamInterface<ImageKind> {};
@@ -53,6 +54,10 @@ TEST_P(EveryImage, FileCommandsLeaveACleanImageThatTheHostToolsReadAlike) {
   write("SRC/SUB/DEEP.TXT", "deep\r\n");
 
   EXPECT_EQ(run("MOUNT A: DISK.IMG"), "Drive A: is C:\\DISK.IMG");
+  if (GetParam().ourFormat) {
+    keyboard.type("\r\rN");  // ENTER when ready, no label, no other disk
+    EXPECT_NE(run("FORMAT A: /U").find("Format complete."), std::string::npos);
+  }
   run("MD A:\\DOCS");
   run("COPY C:\\SRC\\*.* A:\\DOCS");
   run("REN A:\\DOCS\\ONE.TXT UNO.TXT");
@@ -107,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Images, EveryImage,
                          ::testing::Values(ImageKind{"Fat12Floppy", "-F 12", 1440},
                                            ImageKind{"Fat12TwoSectorClusters", "-F 12 -s 2", 720},
                                            ImageKind{"Fat16", "-F 16", 16384},
-                                           ImageKind{"Fat16LargeClusters", "-F 16 -s 8", 32768}),
+                                           ImageKind{"Fat16LargeClusters", "-F 16 -s 8", 32768},
+                                           ImageKind{"Fat12OurFormat", "-F 12", 1440, true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // The image to mount is a DOS name on a mounted drive: nothing outside the drives is reached.
