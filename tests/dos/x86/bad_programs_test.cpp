@@ -59,7 +59,9 @@ TEST_F(BadProgramsTest, CtrlCEndsALoopThatCallsDos) {
   install("CHATTER.COM");
   keyboard.press(std::string(1, machine::keys::kCtrlC));
   run("CHATTER");
-  const std::string shown = screenText();
+  // How many dots come first depends on timing, so "^C" may wrap at the 80th column.
+  std::string shown = screenText();
+  std::erase(shown, '\n');
   EXPECT_TRUE(shown.ends_with("^C")) << shown;
   expectSessionGoesOn();
 }
